@@ -1,0 +1,62 @@
+#include "entry/environment.h"
+
+#include <unistd.h>
+
+#include "entry/utf8.h"
+
+namespace hwsuite {
+
+namespace {
+
+// The value of an entry "NAME=value" when its name is `name`.
+std::optional<std::string_view> value_of(std::string_view entry, std::string_view name) {
+  if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
+    return entry.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Environment Environment::capture() { return Environment(environ); }
+
+Environment::Environment(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> variables) {
+  owned_.reserve(variables.size());
+  for (const auto& [name, value] : variables) {
+    std::string entry(name);
+    entry += '=';
+    entry += value;
+    owned_.push_back(std::move(entry));
+  }
+}
+
+std::optional<std::string_view> Environment::bytes(std::string_view name) const {
+  if (name.empty() || name.find('=') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (process_ != nullptr) {
+    for (const char* const* entry = process_; *entry != nullptr; ++entry) {
+      if (auto value = value_of(*entry, name)) {
+        return value;
+      }
+    }
+    return std::nullopt;
+  }
+  for (const std::string& entry : owned_) {
+    if (auto value = value_of(entry, name)) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> Environment::text(std::string_view name) const {
+  auto value = bytes(name);
+  if (value && !is_valid_utf8(*value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace hwsuite

@@ -1,0 +1,35 @@
+#pragma once
+// Environment: the process environment, read by variable name, as raw bytes or as text.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace hwsuite {
+
+class Environment {
+ public:
+  // The environment of this process. Nothing is copied: lookups read the process's own
+  // table, which the program never changes.
+  static Environment capture();
+
+  // A fixed set of variables, for tests.
+  Environment(std::initializer_list<std::pair<std::string_view, std::string_view>> variables);
+
+  // The value of `name` when present, whatever its bytes.
+  std::optional<std::string_view> bytes(std::string_view name) const;
+  // The value of `name` when present and valid UTF-8: the only sense in which a variable
+  // counts as set.
+  std::optional<std::string_view> text(std::string_view name) const;
+
+ private:
+  explicit Environment(const char* const* process) : process_(process) {}
+
+  const char* const* process_ = nullptr;
+  std::vector<std::string> owned_;  // "NAME=value" entries, when not the process's
+};
+
+}  // namespace hwsuite

@@ -1,0 +1,95 @@
+#include "entry/utf8.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hwsuite {
+
+namespace {
+
+// Length of the valid UTF-8 sequence that starts at `bytes[at]`, or 0 when none does.
+std::size_t valid_sequence_length(std::string_view bytes, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(at);
+  if (lead < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) {
+      low = 0xA0;  // no overlong three-byte forms
+    } else if (lead == 0xED) {
+      high = 0x9F;  // no surrogates
+    }
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) {
+      low = 0x90;  // no overlong four-byte forms
+    } else if (lead == 0xF4) {
+      high = 0x8F;  // nothing past U+10FFFF
+    }
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < length) {
+    return 0;
+  }
+  if (byte(at + 1) < low || byte(at + 1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = valid_sequence_length(bytes, at);
+    if (length == 0) {
+      return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+std::string escape_invalid_utf8(std::string_view bytes) {
+  constexpr char k_hex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() + 8);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = valid_sequence_length(bytes, at);
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    if (length > 1) {
+      text.append(bytes.substr(at, length));
+      at += length;
+      continue;
+    }
+    if (length == 1 && lead >= 0x20 && lead != 0x7F && lead != '\\' && lead != '"') {
+      text += static_cast<char>(lead);
+    } else if (length == 1 && (lead == '\\' || lead == '"')) {
+      text += '\\';
+      text += static_cast<char>(lead);
+    } else {
+      text += "\\x";
+      text += k_hex[lead >> 4];
+      text += k_hex[lead & 0x0F];
+    }
+    ++at;
+  }
+  return text;
+}
+
+}  // namespace hwsuite

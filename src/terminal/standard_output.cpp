@@ -1,0 +1,95 @@
+#include "terminal/standard_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace hwsuite {
+
+RawWriteResult write_to_stdout(std::string_view bytes) {
+  const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (written < 0) {
+    return {0, errno};
+  }
+  return {static_cast<std::size_t>(written), 0};
+}
+
+Expected<void, IoError> StandardOutput::write_through(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const RawWriteResult result = raw_write_(bytes);
+    if (result.error == EINTR) {
+      continue;
+    }
+    if (result.error != 0) {
+      return unexpected(IoError::from_errno(result.error));
+    }
+    if (result.written == 0) {
+      return unexpected(IoError::write_zero());
+    }
+    bytes.remove_prefix(result.written);
+  }
+  return {};
+}
+
+Expected<void, IoError> StandardOutput::flush_buffer() {
+  std::string_view pending = buffer_;
+  while (!pending.empty()) {
+    const RawWriteResult result = raw_write_(pending);
+    if (result.error == EINTR) {
+      continue;
+    }
+    if (result.error != 0 || result.written == 0) {
+      // What was accepted is gone from the buffer; the rest stays for a later flush.
+      buffer_.erase(0, buffer_.size() - pending.size());
+      return unexpected(result.error != 0 ? IoError::from_errno(result.error)
+                                          : IoError::write_zero());
+    }
+    pending.remove_prefix(result.written);
+  }
+  buffer_.clear();
+  return {};
+}
+
+Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
+  const std::size_t last_line_feed = bytes.rfind('\n');
+  if (last_line_feed != std::string_view::npos) {
+    const std::string_view lines = bytes.substr(0, last_line_feed + 1);
+    bytes.remove_prefix(lines.size());
+    if (buffer_.size() + lines.size() <= k_capacity) {
+      // Whatever waited goes out with the completed lines, in one request.
+      buffer_.append(lines);
+      if (auto flushed = flush_buffer(); !flushed) {
+        return flushed;
+      }
+    } else {
+      if (auto flushed = flush_buffer(); !flushed) {
+        return flushed;
+      }
+      if (auto written = write_through(lines); !written) {
+        return written;
+      }
+    }
+  }
+  if (bytes.empty()) {
+    return {};
+  }
+  if (buffer_.size() + bytes.size() > k_capacity) {
+    if (auto flushed = flush_buffer(); !flushed) {
+      return flushed;
+    }
+  }
+  if (bytes.size() >= k_capacity) {
+    return write_through(bytes);
+  }
+  buffer_.append(bytes);
+  return {};
+}
+
+Expected<void, IoError> StandardOutput::flush() { return flush_buffer(); }
+
+StandardOutput& standard_output() {
+  static StandardOutput stream(write_to_stdout);
+  return stream;
+}
+
+}  // namespace hwsuite

@@ -1,0 +1,55 @@
+#pragma once
+// StandardOutput: the process-wide standard-output stream over file descriptor 1,
+// line-buffered with a buffer of 1024 bytes.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "entry/expected.h"
+#include "entry/io_error.h"
+
+namespace hwsuite {
+
+// What one write(2) did: `written` bytes accepted, or `error` (an errno) when not 0.
+struct RawWriteResult {
+  std::size_t written = 0;
+  int error = 0;
+};
+using RawWrite = std::function<RawWriteResult(std::string_view bytes)>;
+
+// write(2) on file descriptor 1.
+RawWriteResult write_to_stdout(std::string_view bytes);
+
+class StandardOutput {
+ public:
+  static constexpr std::size_t k_capacity = 1024;
+
+  explicit StandardOutput(RawWrite raw_write) : raw_write_(std::move(raw_write)) {}
+
+  // Writes all of `bytes`. Everything up to the last line feed of `bytes` (and whatever
+  // waited before it) reaches the operating system before this returns; what follows the
+  // last line feed waits in the buffer while it fits. An interrupted write is repeated; a
+  // write that accepts no bytes is IoError::write_zero(); any other error is returned as is,
+  // and the bytes accepted before it stay written.
+  Expected<void, IoError> write(std::string_view bytes);
+
+  // Hands everything buffered to the operating system.
+  Expected<void, IoError> flush();
+
+  // The bytes waiting in the buffer.
+  std::string_view buffered() const { return buffer_; }
+
+ private:
+  Expected<void, IoError> write_through(std::string_view bytes);
+  Expected<void, IoError> flush_buffer();
+
+  RawWrite raw_write_;
+  std::string buffer_;
+};
+
+// The one stream of the process, created on first use.
+StandardOutput& standard_output();
+
+}  // namespace hwsuite

@@ -1,0 +1,93 @@
+#include "terminal/standard_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace hwsuite {
+namespace {
+
+// A raw write that records every request and answers from a script; once the script is
+// used up every request is accepted whole.
+struct ScriptedWrite {
+  std::deque<RawWriteResult> script;
+  std::vector<std::string> requests;
+  std::string accepted;
+
+  RawWrite function() {
+    return [this](std::string_view bytes) {
+      requests.emplace_back(bytes);
+      RawWriteResult result{bytes.size(), 0};
+      if (!script.empty()) {
+        result = script.front();
+        script.pop_front();
+      }
+      accepted.append(bytes.substr(0, result.written));
+      return result;
+    };
+  }
+};
+
+TEST(StandardOutput, HoldsTextUntilALineFeed) {
+  ScriptedWrite raw;
+  StandardOutput out(raw.function());
+  ASSERT_TRUE(out.write("<?xml?>"));
+  ASSERT_TRUE(out.write("<a>"));
+  EXPECT_TRUE(raw.requests.empty());
+  EXPECT_EQ(out.buffered(), "<?xml?><a>");
+  ASSERT_TRUE(out.write("</a>\ntail"));
+  // Whatever waited leaves with the completed line, in one request; the tail waits.
+  EXPECT_EQ(raw.requests, std::vector<std::string>{"<?xml?><a></a>\n"});
+  EXPECT_EQ(out.buffered(), "tail");
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(raw.accepted, "<?xml?><a></a>\ntail");
+  EXPECT_EQ(out.buffered(), "");
+}
+
+TEST(StandardOutput, FlushesWhenTheBufferWouldOverflow) {
+  ScriptedWrite raw;
+  StandardOutput out(raw.function());
+  const std::string part(600, 'a');
+  ASSERT_TRUE(out.write(part));
+  ASSERT_TRUE(out.write(part));
+  EXPECT_EQ(raw.requests, std::vector<std::string>{part});
+  const std::string large(StandardOutput::k_capacity, 'b');
+  ASSERT_TRUE(out.write(large));
+  EXPECT_EQ(raw.accepted, part + part + large);
+  EXPECT_EQ(out.buffered(), "");
+}
+
+TEST(StandardOutput, RepeatsAnInterruptedWrite) {
+  ScriptedWrite raw;
+  raw.script = {{0, EINTR}, {3, 0}, {0, EINTR}};
+  StandardOutput out(raw.function());
+  ASSERT_TRUE(out.write("hello\n"));
+  EXPECT_EQ(raw.accepted, "hello\n");
+  EXPECT_EQ(raw.requests.size(), 4u);
+}
+
+TEST(StandardOutput, ReportsAWriteOfNoBytesAsWriteZero) {
+  ScriptedWrite raw;
+  raw.script = {{0, 0}};
+  StandardOutput out(raw.function());
+  const auto written = out.write("line\n");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), IoError::write_zero());
+}
+
+TEST(StandardOutput, KeepsWhatWasAcceptedBeforeAnError) {
+  ScriptedWrite raw;
+  raw.script = {{4, 0}, {0, EPIPE}};
+  StandardOutput out(raw.function());
+  const auto written = out.write("running 0 tests\n");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), IoError::from_errno(EPIPE));
+  EXPECT_EQ(raw.accepted, "runn");
+  EXPECT_EQ(out.buffered(), "ing 0 tests\n");
+}
+
+}  // namespace
+}  // namespace hwsuite

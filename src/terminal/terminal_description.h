@@ -1,0 +1,62 @@
+#pragma once
+// TerminalDescription: a terminal's names and its capabilities by name; DescriptionError.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hwsuite {
+
+// The predefined capabilities of the compiled format, in the standard's order and number
+// (obsolete and extension entries included).
+inline constexpr std::size_t k_boolean_capability_count = 44;
+inline constexpr std::size_t k_number_capability_count = 39;
+inline constexpr std::size_t k_string_capability_count = 414;
+
+// Why no description could be read. The caller writes plain output in every case.
+enum class DescriptionError : std::uint8_t {
+  no_terminal_name,  // TERM absent or not UTF-8
+  not_found,         // no description file
+  io_failure,        // the file found cannot be opened
+  malformed,         // the file cannot be read as a compiled description
+};
+
+// Capabilities are stored by their position in the standard tables; lookups by name
+// (capname, or the long name for the 124 strings that are keyed so) go through the
+// capability name tables.
+class TerminalDescription {
+ public:
+  std::vector<std::string> names;
+
+  // Whether the boolean capability `name` is on.
+  bool boolean(std::string_view name) const;
+  // The numeric capability `name`, when present.
+  std::optional<std::uint32_t> number(std::string_view name) const;
+  // The string capability `name`, without its terminating NUL, when present (maybe empty).
+  std::optional<std::string_view> string(std::string_view name) const;
+
+  // Setters by standard position, used by the reader; and by name, used by the built-in
+  // description and by tests (false when no capability has that name).
+  void set_boolean_at(std::size_t index);
+  void set_number_at(std::size_t index, std::uint32_t value);
+  void set_string_at(std::size_t index, std::string_view value);
+  bool set_boolean(std::string_view name);
+  bool set_number(std::string_view name, std::uint32_t value);
+  bool set_string(std::string_view name, std::string_view value);
+
+ private:
+  struct StringSlot {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool present = false;
+  };
+  std::array<bool, k_boolean_capability_count> booleans_{};
+  std::array<std::optional<std::uint32_t>, k_number_capability_count> numbers_{};
+  std::array<StringSlot, k_string_capability_count> strings_{};
+  std::string string_bytes_;  // every present string value, back to back
+};
+
+}  // namespace hwsuite
