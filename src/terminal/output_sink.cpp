@@ -12,4 +12,16 @@ Expected<void, IoError> OutputSink::write_coloured(std::string_view word, std::u
   return flush();
 }
 
+bool colour_enabled(const RunOptions& options, const std::function<bool()>& stdout_is_terminal) {
+  switch (options.colour) {
+    case ColourMode::always:
+      return true;
+    case ColourMode::never:
+      return false;
+    case ColourMode::auto_:
+      break;
+  }
+  return !options.no_capture && stdout_is_terminal();
+}
+
 }  // namespace hwsuite

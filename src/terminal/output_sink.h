@@ -3,8 +3,10 @@
 // colour a word.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "cli/run_options.h"
 #include "entry/expected.h"
 #include "entry/io_error.h"
 #include "terminal/standard_output.h"
@@ -29,5 +31,9 @@ class OutputSink {
 
   StandardOutput* out_;
 };
+
+// Whether coloured words are written in colour: always, never, or (auto) when output capture
+// is on and standard output is a terminal. `stdout_is_terminal` is asked only for auto.
+bool colour_enabled(const RunOptions& options, const std::function<bool()>& stdout_is_terminal);
 
 }  // namespace hwsuite

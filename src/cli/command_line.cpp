@@ -1,0 +1,348 @@
+#include "cli/command_line.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "cli/environment_settings.h"
+#include "cli/option_table.h"
+#include "cli/unsigned_number.h"
+#include "cli/unstable_gate.h"
+#include "cli/usage_text.h"
+
+namespace hwsuite {
+
+namespace {
+
+constexpr std::size_t k_entry_count = k_parse_table.size();
+
+// Positions in the option table, for reading the occurrences back.
+enum Entry : std::size_t {
+  include_ignored,
+  ignored,
+  force_run_in_process,
+  exclude_should_panic,
+  test,
+  bench,
+  list,
+  fail_fast,
+  help,
+  logfile,
+  no_capture,
+  test_threads,
+  skip,
+  quiet,
+  exact,
+  color,
+  format,
+  show_output,
+  unstable,
+  report_time,
+  ensure_time,
+  shuffle,
+  shuffle_seed,
+  nocapture,
+};
+
+// The main names first, then the aliases.
+std::optional<std::size_t> find_option(std::string_view name) {
+  for (std::size_t i = 0; i < k_entry_count; ++i) {
+    if (k_parse_table[i].main_name() == name) {
+      return i;
+    }
+  }
+  for (std::size_t i = 0; i < k_entry_count; ++i) {
+    const OptionSpec& spec = k_parse_table[i];
+    if (!spec.short_name.empty() && !spec.long_name.empty() && spec.short_name == name) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// The length of the UTF-8 character that starts `text` (the arguments are valid UTF-8).
+std::size_t character_length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  std::size_t length = 1;
+  if (lead >= 0xF0) {
+    length = 4;
+  } else if (lead >= 0xE0) {
+    length = 3;
+  } else if (lead >= 0xC0) {
+    length = 2;
+  }
+  return length < text.size() ? length : text.size();
+}
+
+Refused refused(std::string message) { return Refused{std::move(message)}; }
+
+std::string quoted_refusal(std::string_view before, std::string_view name,
+                           std::string_view after) {
+  std::string message(before);
+  message += name;
+  message += after;
+  return message;
+}
+
+// What the scan found: the occurrences of each entry, with their values, and the free
+// arguments.
+struct Scan {
+  std::array<std::vector<std::string_view>, k_entry_count> values;
+  std::array<std::size_t, k_entry_count> counts{};
+  std::vector<std::string_view> free;
+
+  bool given(Entry entry) const { return counts[entry] > 0; }
+  std::optional<std::string_view> value(Entry entry) const {
+    if (values[entry].empty()) {
+      return std::nullopt;
+    }
+    return values[entry].front();
+  }
+};
+
+// Splits the arguments after the program name into occurrences and free arguments, then
+// checks repetitions. Returns a refusal, or nothing when the scan succeeded.
+std::optional<Refused> scan_arguments(std::span<const std::string_view> arguments, Scan& scan) {
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended || argument.empty() || argument == "-" || argument.front() != '-') {
+      scan.free.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    // The option that takes a value here, its name as written, and its attached value.
+    std::optional<std::size_t> valued;
+    std::string_view written_name;
+    std::optional<std::string_view> attached;
+    if (argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const std::size_t equals = body.find('=');
+      written_name = body.substr(0, equals);
+      if (equals != std::string_view::npos) {
+        attached = body.substr(equals + 1);
+      }
+      const auto entry = find_option(written_name);
+      if (!entry) {
+        return refused(quoted_refusal("Unrecognized option: '", written_name, "'"));
+      }
+      if (k_parse_table[*entry].kind == OptionKind::flag) {
+        if (attached) {
+          return refused(
+              quoted_refusal("Option '", written_name, "' does not take an argument"));
+        }
+        ++scan.counts[*entry];
+        continue;
+      }
+      valued = entry;
+    } else {
+      std::string_view cluster = argument.substr(1);
+      while (!cluster.empty()) {
+        const std::string_view character = cluster.substr(0, character_length(cluster));
+        cluster.remove_prefix(character.size());
+        const auto entry = find_option(character);
+        if (!entry) {
+          return refused(quoted_refusal("Unrecognized option: '", character, "'"));
+        }
+        if (k_parse_table[*entry].kind == OptionKind::flag) {
+          ++scan.counts[*entry];
+          continue;
+        }
+        valued = entry;
+        written_name = character;
+        if (!cluster.empty()) {
+          attached = cluster;
+        }
+        break;
+      }
+      if (!valued) {
+        continue;
+      }
+    }
+    std::string_view value;
+    if (attached) {
+      value = *attached;
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return refused(quoted_refusal("Argument to option '", written_name, "' missing"));
+    }
+    ++scan.counts[*valued];
+    scan.values[*valued].push_back(value);
+  }
+  for (std::size_t i = 0; i < k_entry_count; ++i) {
+    if (k_parse_table[i].kind != OptionKind::multi_value && scan.counts[i] > 1) {
+      return refused(
+          quoted_refusal("Option '", k_parse_table[i].main_name(), "' given more than once"));
+    }
+  }
+  return std::nullopt;
+}
+
+// Builds the options from a complete scan, in the fixed order of checks: the first refusal
+// ends the derivation.
+ParseOutcome derive_options(const Scan& scan, const Environment& environment,
+                            CommandLineOutput& output) {
+  RunOptions options;
+
+  const auto gate = check_unstable_gate(scan.value(unstable), environment);
+  if (!gate) {
+    return refused(gate.error());
+  }
+  const bool unstable_allowed = *gate;
+
+  struct GatedFlag {
+    Entry entry;
+    bool RunOptions::*field;  // nullptr for the timing flags, which build `timing` below
+  };
+  constexpr GatedFlag k_gated_flags[] = {
+      {force_run_in_process, &RunOptions::force_run_in_process},
+      {exclude_should_panic, &RunOptions::exclude_should_panic},
+      {fail_fast, &RunOptions::fail_fast},
+      {report_time, nullptr},
+      {ensure_time, nullptr},
+  };
+  for (const GatedFlag& gated : k_gated_flags) {
+    if (!scan.given(gated.entry)) {
+      continue;
+    }
+    if (!unstable_allowed) {
+      return refused(gated_flag_refusal(k_parse_table[gated.entry].long_name));
+    }
+    if (gated.field != nullptr) {
+      options.*gated.field = true;
+    }
+  }
+
+  if (scan.given(report_time) || scan.given(ensure_time)) {
+    TimingOptions timing;
+    timing.error_on_excess = scan.given(ensure_time);
+    timing.unit = read_time_limits(environment, "TEST_TIME_UNIT", k_unit_time_limits);
+    timing.integration =
+        read_time_limits(environment, "TEST_TIME_INTEGRATION", k_integration_time_limits);
+    timing.doctest = read_time_limits(environment, "TEST_TIME_DOCTEST", k_doctest_time_limits);
+    options.timing = timing;
+  }
+
+  if (scan.given(shuffle)) {
+    if (!unstable_allowed) {
+      return refused(gated_flag_refusal("shuffle"));
+    }
+    options.shuffle = true;
+  } else if (unstable_allowed) {
+    options.shuffle = read_flag_variable(environment, "TEST_SHUFFLE");
+  }
+
+  if (const auto seed_text = scan.value(shuffle_seed)) {
+    if (!unstable_allowed) {
+      return refused(gated_option_refusal("shuffle-seed"));
+    }
+    const auto seed = read_unsigned(*seed_text);
+    if (!seed) {
+      return refused(quoted_refusal("argument for --shuffle-seed must be a number (error: ",
+                                    number_error_reason(seed.error()), ")"));
+    }
+    options.shuffle_seed = *seed;
+  } else if (unstable_allowed) {
+    options.shuffle_seed = read_shuffle_seed_variable(environment);
+  }
+
+  options.exact = scan.given(exact);
+  options.list = scan.given(list);
+  options.skip.assign(scan.values[skip].begin(), scan.values[skip].end());
+  options.run_benchmarks = scan.given(bench);
+  options.run_tests = !scan.given(bench) || scan.given(test);
+
+  if (const auto path = scan.value(logfile)) {
+    options.log_file = std::string(*path);
+  }
+
+  if (scan.given(include_ignored) && scan.given(ignored)) {
+    return refused("the options --include-ignored and --ignored are mutually exclusive");
+  }
+  if (scan.given(include_ignored)) {
+    options.ignored_mode = IgnoredMode::include;
+  } else if (scan.given(ignored)) {
+    options.ignored_mode = IgnoredMode::only;
+  }
+
+  options.filters.assign(scan.free.begin(), scan.free.end());
+
+  if (scan.given(no_capture) || scan.given(nocapture)) {
+    options.no_capture = true;
+  } else {
+    options.no_capture = read_flag_variable(environment, "TEST_NOCAPTURE");
+  }
+
+  if (const auto threads_text = scan.value(test_threads)) {
+    const auto threads = read_unsigned(*threads_text);
+    if (!threads) {
+      return refused(quoted_refusal("argument for --test-threads must be a number > 0 (error: ",
+                                    number_error_reason(threads.error()), ")"));
+    }
+    if (*threads == 0) {
+      return refused("argument for --test-threads must not be 0");
+    }
+    options.test_threads = *threads;
+  }
+
+  if (const auto colour = scan.value(color)) {
+    if (*colour == "auto") {
+      options.colour = ColourMode::auto_;
+    } else if (*colour == "always") {
+      options.colour = ColourMode::always;
+    } else if (*colour == "never") {
+      options.colour = ColourMode::never;
+    } else {
+      return refused(
+          quoted_refusal("argument for --color must be auto, always, or never (was ", *colour,
+                         ")"));
+    }
+  }
+
+  if (const auto name = scan.value(format)) {
+    if (*name == "pretty") {
+      options.format = ReportFormat::pretty;
+    } else if (*name == "terse") {
+      options.format = ReportFormat::terse;
+    } else if (*name == "json" || *name == "junit") {
+      if (!unstable_allowed) {
+        return refused(gated_format_refusal(*name));
+      }
+      options.format = *name == "json" ? ReportFormat::json : ReportFormat::junit;
+    } else {
+      return refused(quoted_refusal(
+          "argument for --format must be pretty, terse, json or junit (was ", *name, ")"));
+    }
+  } else if (scan.given(quiet)) {
+    options.format = ReportFormat::terse;
+  }
+
+  options.show_output = scan.given(show_output);
+
+  if (options.log_file) {
+    output.warn("warning: `--logfile` is deprecated");
+  }
+  return Parsed{std::move(options)};
+}
+
+}  // namespace
+
+ParseOutcome parse_command_line(std::span<const std::string_view> arguments,
+                                const Environment& environment, CommandLineOutput& output) {
+  const std::string_view program = arguments.empty() ? "..." : arguments.front();
+  Scan scan;
+  if (auto refusal = scan_arguments(arguments.empty() ? arguments : arguments.subspan(1), scan)) {
+    return std::move(*refusal);
+  }
+  if (scan.given(help)) {
+    output.show_usage(usage_text(program));
+    return HelpShown{};
+  }
+  return derive_options(scan, environment, output);
+}
+
+}  // namespace hwsuite

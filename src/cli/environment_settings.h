@@ -1,0 +1,43 @@
+#pragma once
+// The harness's own environment variables: how each is read, and the fatal stops for
+// malformed values.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "cli/run_options.h"
+#include "entry/environment.h"
+
+namespace hwsuite {
+
+// The value of `name` when present and valid UTF-8; never trimmed.
+std::optional<std::string_view> read_variable(const Environment& environment,
+                                              std::string_view name);
+
+// On when set to anything but exactly "0"; off when unset.
+bool read_flag_variable(const Environment& environment, std::string_view name);
+
+inline constexpr TimeLimits k_unit_time_limits{50, 100};
+inline constexpr TimeLimits k_integration_time_limits{500, 1000};
+inline constexpr TimeLimits k_doctest_time_limits{500, 1000};
+
+// "{warn},{critical}" in milliseconds from `name`, or `defaults` when unset. Throws
+// FatalError on a malformed value.
+TimeLimits read_time_limits(const Environment& environment, std::string_view name,
+                            TimeLimits defaults);
+
+// The seed from TEST_SHUFFLE_SEED, or nothing when unset. Throws FatalError on a malformed
+// value.
+std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& environment);
+
+// The number of processors available to the process, or nothing when it cannot be told.
+using ProcessorCount = std::function<std::optional<std::uint64_t>()>;
+
+// The thread count when "--test-threads" is absent: TEST_THREADS, else the processors
+// available, else 1. Throws FatalError on a malformed TEST_THREADS (0 included).
+std::uint64_t default_thread_count(const Environment& environment,
+                                   const ProcessorCount& processor_count);
+
+}  // namespace hwsuite

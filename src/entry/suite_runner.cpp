@@ -1,0 +1,135 @@
+#include "entry/suite_runner.h"
+
+#include <memory>
+#include <optional>
+
+#include "entry/fatal_error.h"
+#include "entry/log_file.h"
+#include "report/json_writer.h"
+#include "report/junit_writer.h"
+#include "report/text_writers.h"
+#include "terminal/output_sink.h"
+
+namespace hwsuite {
+
+namespace {
+
+OutputSink open_sink(const Platform& platform) { return OutputSink::plain(*platform.out); }
+
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, OutputSink sink) {
+  switch (format) {
+    case ReportFormat::terse:
+      return std::make_unique<TerseWriter>(std::move(sink), false);
+    case ReportFormat::json:
+      return std::make_unique<JsonWriter>(std::move(sink));
+    case ReportFormat::pretty:
+    case ReportFormat::junit:
+      break;
+  }
+  return std::make_unique<PrettyWriter>(std::move(sink), false);
+}
+
+std::unique_ptr<ReportWriter> make_run_writer(const RunOptions& options, OutputSink sink,
+                                              const Platform& platform) {
+  switch (options.format) {
+    case ReportFormat::pretty:
+      return std::make_unique<PrettyWriter>(std::move(sink),
+                                            colour_enabled(options, platform.stdout_is_terminal));
+    case ReportFormat::terse:
+      return std::make_unique<TerseWriter>(std::move(sink),
+                                           colour_enabled(options, platform.stdout_is_terminal));
+    case ReportFormat::json:
+      return std::make_unique<JsonWriter>(std::move(sink));
+    case ReportFormat::junit:
+      break;
+  }
+  return std::make_unique<JunitWriter>(std::move(sink));
+}
+
+// The thread count for this run. No report of the empty suite depends on it, but a malformed
+// TEST_THREADS stops the run wherever it is resolved.
+std::uint64_t resolve_thread_count(const RunOptions& options, const Platform& platform) {
+  if (options.test_threads) {
+    return *options.test_threads;
+  }
+  return default_thread_count(*platform.environment, platform.processor_count);
+}
+
+std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options,
+                                                 const Platform& platform) {
+  if (options.shuffle_seed) {
+    return options.shuffle_seed;
+  }
+  if (!options.shuffle) {
+    return std::nullopt;
+  }
+  const auto now = platform.wall_clock_nanoseconds();
+  if (!now) {
+    throw FatalError("Failed to get system time: the clock reads earlier than the Unix epoch");
+  }
+  return now;
+}
+
+ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
+  const std::uint64_t nanoseconds = end > start ? end - start : 0;
+  return ElapsedTime{nanoseconds / 1'000'000'000u,
+                     static_cast<std::uint32_t>(nanoseconds % 1'000'000'000u)};
+}
+
+}  // namespace
+
+Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
+                                   const Platform& platform) {
+  std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_sink(platform));
+  std::optional<LogFile> log_file;
+  if (options.log_file) {
+    auto created = LogFile::create(*options.log_file);
+    if (!created) {
+      return unexpected(std::move(created.error()));
+    }
+    log_file.emplace(std::move(*created));
+  }
+  if (auto started = writer->listing_start(); !started) {
+    return started;
+  }
+  ListingCounts counts;
+  for (const TestCase* test : filter_tests(tests, options)) {
+    ++(test->benchmark ? counts.benchmarks : counts.tests);
+    if (test->ignored) {
+      ++counts.ignored;
+    }
+  }
+  return writer->listing_finish(counts);
+}
+
+Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
+                                  const Platform& platform) {
+  OutputSink sink = open_sink(platform);
+  static_cast<void>(resolve_thread_count(options, platform));
+  std::unique_ptr<ReportWriter> writer = make_run_writer(options, std::move(sink), platform);
+  std::optional<LogFile> log_file;
+  if (options.log_file) {
+    auto created = LogFile::create(*options.log_file);
+    if (!created) {
+      return unexpected(std::move(created.error()));
+    }
+    log_file.emplace(std::move(*created));
+  }
+
+  RunCounts counts;
+  counts.show_output = options.show_output;
+  const std::uint64_t start = platform.monotonic_nanoseconds();
+  const std::vector<const TestCase*> selected = filter_tests(tests, options);
+  counts.filtered_out = tests.size() - selected.size();
+  const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
+  counts.total = selected.size();
+  if (auto started = writer->run_start(counts.total, seed); !started) {
+    return unexpected(std::move(started.error()));
+  }
+  // No test case exists to dispatch, so the thread count and the seed order nothing here.
+  static_cast<void>(resolve_thread_count(options, platform));
+  counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
+  return writer->run_finish(counts);
+}
+
+}  // namespace hwsuite

@@ -1,0 +1,25 @@
+#pragma once
+// list_suite and run_suite: the listing and running sequences, from the options to the last
+// report writer operation.
+
+#include <span>
+
+#include "cli/run_options.h"
+#include "entry/expected.h"
+#include "entry/io_error.h"
+#include "entry/platform.h"
+#include "entry/test_case.h"
+
+namespace hwsuite {
+
+// Lists the suite in the chosen format. Returns the first I/O error met (the log file's
+// included), or success.
+Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
+                                   const Platform& platform);
+
+// Runs the suite. Returns the verdict of the run, or the first I/O error met. Throws
+// FatalError for a malformed TEST_THREADS and for a wall clock before the epoch.
+Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
+                                  const Platform& platform);
+
+}  // namespace hwsuite

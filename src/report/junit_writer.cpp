@@ -1,0 +1,41 @@
+#include "report/junit_writer.h"
+
+#include "report/decimal.h"
+
+namespace hwsuite {
+
+std::string junit_testsuite_tag(const RunCounts& counts) {
+  return R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
+         decimal(counts.failed) + R"(" tests=")" + decimal(counts.total) + R"(" skipped=")" +
+         decimal(counts.ignored) + R"(" >)";
+}
+
+Expected<void, IoError> JunitWriter::listing_start() { return {}; }
+
+Expected<void, IoError> JunitWriter::listing_finish(const ListingCounts& counts) {
+  static_cast<void>(counts);
+  return {};
+}
+
+Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
+                                               std::optional<std::uint64_t> shuffle_seed) {
+  static_cast<void>(test_count);
+  static_cast<void>(shuffle_seed);
+  return sink_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+}
+
+Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
+  const std::string testsuite = junit_testsuite_tag(counts);
+  const std::string_view pieces[] = {
+      "<testsuites>", testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
+      "</testsuites>", "\n",
+  };
+  for (const std::string_view piece : pieces) {
+    if (auto written = sink_.write(piece); !written) {
+      return unexpected(std::move(written.error()));
+    }
+  }
+  return counts.failed == 0;
+}
+
+}  // namespace hwsuite

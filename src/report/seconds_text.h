@@ -1,0 +1,17 @@
+#pragma once
+// The elapsed time as text: two decimals for the human-readable reports, the shortest
+// round-trip decimal for the JSON report.
+
+#include <string>
+
+namespace hwsuite {
+
+// Fixed-point with exactly two digits after the point: the hundredth nearest to the exact
+// value of `seconds`, a tie going to the even digit ("0.12" for 0.125, "2.50" for 2.5).
+std::string two_decimal_seconds(double seconds);
+
+// The shortest digits that read back as the same double, in positional notation: no
+// exponent, no trailing zeros, no point for a whole number ("0.000000001", "1.5", "2").
+std::string shortest_seconds(double seconds);
+
+}  // namespace hwsuite
