@@ -76,8 +76,7 @@ std::size_t character_length(std::string_view text) {
 
 Refused refused(std::string message) { return Refused{std::move(message)}; }
 
-std::string quoted_refusal(std::string_view before, std::string_view name,
-                           std::string_view after) {
+std::string quoted_refusal(std::string_view before, std::string_view name, std::string_view after) {
   std::string message(before);
   message += name;
   message += after;
@@ -131,8 +130,7 @@ std::optional<Refused> scan_arguments(std::span<const std::string_view> argument
       }
       if (k_parse_table[*entry].kind == OptionKind::flag) {
         if (attached) {
-          return refused(
-              quoted_refusal("Option '", written_name, "' does not take an argument"));
+          return refused(quoted_refusal("Option '", written_name, "' does not take an argument"));
         }
         ++scan.counts[*entry];
         continue;
@@ -297,9 +295,8 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
     } else if (*colour == "never") {
       options.colour = ColourMode::never;
     } else {
-      return refused(
-          quoted_refusal("argument for --color must be auto, always, or never (was ", *colour,
-                         ")"));
+      return refused(quoted_refusal("argument for --color must be auto, always, or never (was ",
+                                    *colour, ")"));
     }
   }
 

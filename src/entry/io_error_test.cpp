@@ -22,7 +22,8 @@ TEST(DescribeIoError, RendersEachForm) {
        R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
       {IoError::from_errno(ENXIO),
        R"(Os { code: 6, kind: Uncategorized, message: "No such device or address" })"},
-      {IoError::write_zero(), R"(Error { kind: WriteZero, message: "failed to write whole buffer" })"},
+      {IoError::write_zero(),
+       R"(Error { kind: WriteZero, message: "failed to write whole buffer" })"},
       {IoError::custom(ErrorKind::invalid_data, "unrecognized format option Q"),
        R"(Custom { kind: InvalidData, error: "unrecognized format option Q" })"},
   };

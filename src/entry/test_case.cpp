@@ -14,8 +14,8 @@ bool kept(const TestCase& test, const RunOptions& options) {
   const auto name_matches = [&](const std::string& pattern) {
     return matches(test.name, pattern, options.exact);
   };
-  if (!options.filters.empty() && std::none_of(options.filters.begin(), options.filters.end(),
-                                                name_matches)) {
+  if (!options.filters.empty() &&
+      std::none_of(options.filters.begin(), options.filters.end(), name_matches)) {
     return false;
   }
   if (std::any_of(options.skip.begin(), options.skip.end(), name_matches)) {

@@ -5,18 +5,22 @@
 
 namespace hwsuite {
 
-std::string json_discovery_line() { return R"({ "type": "suite", "event": "discovery" })" "\n"; }
+std::string json_discovery_line() {
+  return R"({ "type": "suite", "event": "discovery" })"
+         "\n";
+}
 
 std::string json_listing_line(const ListingCounts& counts) {
   return R"({ "type": "suite", "event": "completed", "tests": )" + decimal(counts.tests) +
          R"(, "benchmarks": )" + decimal(counts.benchmarks) + R"(, "total": )" +
-         decimal(counts.tests + counts.benchmarks) + R"(, "ignored": )" +
-         decimal(counts.ignored) + " }\n";
+         decimal(counts.tests + counts.benchmarks) + R"(, "ignored": )" + decimal(counts.ignored) +
+         " }\n";
 }
 
 std::string json_run_started_line(std::uint64_t test_count,
                                   std::optional<std::uint64_t> shuffle_seed) {
-  std::string line = R"({ "type": "suite", "event": "started", "test_count": )" + decimal(test_count);
+  std::string line =
+      R"({ "type": "suite", "event": "started", "test_count": )" + decimal(test_count);
   if (shuffle_seed) {
     line += R"(, "shuffle_seed": )" + decimal(*shuffle_seed);
   }
@@ -26,10 +30,9 @@ std::string json_run_started_line(std::uint64_t test_count,
 std::string json_run_finished_line(const RunCounts& counts) {
   std::string line = R"({ "type": "suite", "event": ")";
   line += counts.failed == 0 ? "ok" : "failed";
-  line += R"(", "passed": )" + decimal(counts.passed) + R"(, "failed": )" +
-          decimal(counts.failed) + R"(, "ignored": )" + decimal(counts.ignored) +
-          R"(, "measured": )" + decimal(counts.measured) + R"(, "filtered_out": )" +
-          decimal(counts.filtered_out);
+  line += R"(", "passed": )" + decimal(counts.passed) + R"(, "failed": )" + decimal(counts.failed) +
+          R"(, "ignored": )" + decimal(counts.ignored) + R"(, "measured": )" +
+          decimal(counts.measured) + R"(, "filtered_out": )" + decimal(counts.filtered_out);
   if (counts.exec_time) {
     line += R"(, "exec_time": )" + shortest_seconds(counts.exec_time->as_seconds());
   }

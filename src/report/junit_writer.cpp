@@ -27,7 +27,7 @@ Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
 Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   const std::string testsuite = junit_testsuite_tag(counts);
   const std::string_view pieces[] = {
-      "<testsuites>", testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
+      "<testsuites>",  testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
       "</testsuites>", "\n",
   };
   for (const std::string_view piece : pieces) {

@@ -20,7 +20,8 @@ std::string two_decimal_seconds(double seconds) {
 
 std::string shortest_seconds(double seconds) {
   char buffer[k_buffer_size];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 

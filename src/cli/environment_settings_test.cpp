@@ -1,0 +1,129 @@
+#include "cli/environment_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entry/fatal_error.h"
+
+namespace hwsuite {
+namespace {
+
+// The message of the FatalError that `action` throws, or "" when it returns.
+template <typename Action>
+std::string fatal_message(Action action) {
+  try {
+    action();
+  } catch (const FatalError& error) {
+    return error.message();
+  }
+  return "";
+}
+
+TEST(ReadVariable, CountsAVariableAsSetOnlyWhenPresentAndUtf8) {
+  const Environment environment{{"EMPTY", ""}, {"SPACED", " 1 "}, {"BAD", "a\xff"}};
+  EXPECT_EQ(read_variable(environment, "EMPTY"), "");
+  EXPECT_EQ(read_variable(environment, "SPACED"), " 1 ");
+  EXPECT_EQ(read_variable(environment, "BAD"), std::nullopt);
+  EXPECT_EQ(read_variable(environment, "ABSENT"), std::nullopt);
+}
+
+TEST(ReadFlagVariable, IsOnUnlessExactlyZero) {
+  struct Case {
+    std::optional<const char*> value;
+    bool on;
+  };
+  const Case cases[] = {
+      {std::nullopt, false}, {"0", false}, {"", true},      {"1", true},
+      {"00", true},          {" 0", true}, {"false", true}, {"\xff", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    const Environment environment =
+        c.value ? Environment{{"TEST_NOCAPTURE", *c.value}} : Environment{};
+    EXPECT_EQ(read_flag_variable(environment, "TEST_NOCAPTURE"), c.on);
+  }
+}
+
+TEST(ReadTimeLimits, ReadsWarnAndCriticalMilliseconds) {
+  EXPECT_EQ(read_time_limits(Environment{}, "TEST_TIME_UNIT", k_unit_time_limits),
+            (TimeLimits{50, 100}));
+  EXPECT_EQ(read_time_limits(Environment{{"TEST_TIME_UNIT", "+5,007"}}, "TEST_TIME_UNIT",
+                             k_unit_time_limits),
+            (TimeLimits{5, 7}));
+  EXPECT_EQ(read_time_limits(Environment{{"TEST_TIME_UNIT", "100,100"}}, "TEST_TIME_UNIT",
+                             k_unit_time_limits),
+            (TimeLimits{100, 100}));
+  // A value that is not UTF-8 counts as unset.
+  EXPECT_EQ(read_time_limits(Environment{{"TEST_TIME_DOCTEST", "\xff"}}, "TEST_TIME_DOCTEST",
+                             k_doctest_time_limits),
+            (TimeLimits{500, 1000}));
+}
+
+TEST(ReadTimeLimits, StopsOnAMalformedValue) {
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"100",
+       "Duration variable TEST_TIME_UNIT expected to have 2 numbers separated by comma, "
+       "but got 100"},
+      {"",
+       "Duration variable TEST_TIME_UNIT expected to have 2 numbers separated by comma, "
+       "but got "},
+      {"100,abc",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got abc"},
+      {"1,2,3",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got 2,3"},
+      {"x,y", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got x"},
+      {",5", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got "},
+      {" 1,2", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got  1"},
+      {"200,100", "Test execution warn time should be less or equal to the critical time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Environment environment{{"TEST_TIME_UNIT", c.value}};
+    EXPECT_EQ(
+        fatal_message([&] {
+          static_cast<void>(read_time_limits(environment, "TEST_TIME_UNIT", k_unit_time_limits));
+        }),
+        c.message);
+  }
+}
+
+TEST(ReadShuffleSeedVariable, ReadsTheSeedOrStops) {
+  EXPECT_EQ(read_shuffle_seed_variable(Environment{}), std::nullopt);
+  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "0"}}), 0u);
+  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "18446744073709551615"}}),
+            UINT64_MAX);
+  EXPECT_EQ(
+      fatal_message([] {
+        static_cast<void>(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "abc"}}));
+      }),
+      "TEST_SHUFFLE_SEED is `abc`, should be a number.");
+  EXPECT_EQ(fatal_message([] {
+              static_cast<void>(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", ""}}));
+            }),
+            "TEST_SHUFFLE_SEED is ``, should be a number.");
+}
+
+TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
+  const ProcessorCount three = [] { return std::optional<std::uint64_t>(3); };
+  const ProcessorCount unknown = [] { return std::optional<std::uint64_t>(); };
+  EXPECT_EQ(default_thread_count(Environment{}, three), 3u);
+  EXPECT_EQ(default_thread_count(Environment{}, unknown), 1u);
+  EXPECT_EQ(default_thread_count(Environment{{"TEST_THREADS", "+08"}}, three), 8u);
+  EXPECT_EQ(default_thread_count(Environment{{"TEST_THREADS", "\xff"}}, three), 3u);
+  for (const char* value : {"0", "00", "", "-1", "two", "18446744073709551616"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(
+        fatal_message([&] {
+          static_cast<void>(default_thread_count(Environment{{"TEST_THREADS", value}}, three));
+        }),
+        std::string("TEST_THREADS is `") + value + "`, should be a positive integer.");
+  }
+}
+
+}  // namespace
+}  // namespace hwsuite
