@@ -1,0 +1,260 @@
+"""The harness's environment variables: when each is read, and the fatal stops they cause."""
+
+import os
+import re
+import tempfile
+import unittest
+
+from run_program import (GATE_ARGS, GATE_ENV, JSON_LISTING, JSON_RUN, JUNIT_RUN, LISTING,
+                         LOGFILE_WARNING, RUN, ProgramTestCase, json_seeded_run, run, seeded_run)
+
+NOT_UTF8 = b"\xff"
+
+
+def threads_message(value):
+    return "TEST_THREADS is `%s`, should be a positive integer." % value
+
+
+def seed_message(value):
+    return "TEST_SHUFFLE_SEED is `%s`, should be a number." % value
+
+
+def no_comma_message(variable, value):
+    return ("Duration variable %s expected to have 2 numbers separated by comma, but got %s"
+            % (variable, value))
+
+
+def not_a_number_message(variable, part):
+    return "Duration value in variable %s is expected to be a number, but got %s" % (
+        variable, part)
+
+
+WARN_ABOVE_CRITICAL = "Test execution warn time should be less or equal to the critical time"
+
+
+def with_gate(**variables):
+    return dict(GATE_ENV, **variables)
+
+
+class ThreadCountVariableTest(ProgramTestCase):
+
+    def test_malformed_value_stops_a_run_before_any_output(self):
+        for value in ("0", "00", "+0", "", "abc", "-1", " 1", "1 ", "0x1", "\u0663",
+                      "18446744073709551616"):
+            with self.subTest(value=value):
+                self.assert_fatal(run([], env={"TEST_THREADS": value}), threads_message(value))
+        for args in (["-q"], GATE_ARGS + ["--format", "json"],
+                     GATE_ARGS + ["--format", "junit"], ["--show-output", "filter"]):
+            with self.subTest(args=args):
+                self.assert_fatal(run(args, env=with_gate(TEST_THREADS="0")),
+                                  threads_message("0"))
+
+    def test_malformed_value_stops_the_run_before_the_log_file_exists(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "log.txt")
+            self.assert_fatal(run(["--logfile", path], env={"TEST_THREADS": "0"}),
+                              threads_message("0"), stderr_before=LOGFILE_WARNING)
+            self.assertFalse(os.path.exists(path))
+
+    def test_valid_or_unset_value_runs(self):
+        for value in ("1", "+4", "007", "18446744073709551615", NOT_UTF8):
+            with self.subTest(value=value):
+                self.assert_completes(run([], env={"TEST_THREADS": value}), RUN)
+
+    def test_not_read_by_a_listing_or_with_a_given_thread_count(self):
+        cases = [
+            (["--list"], LISTING),
+            (["--list", "-q"], b""),
+            (GATE_ARGS + ["--list", "--format", "json"], JSON_LISTING),
+            (["--test-threads", "4"], RUN),
+            (GATE_ARGS + ["--test-threads", "1", "--format", "json"], JSON_RUN),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assert_completes(run(args, env=with_gate(TEST_THREADS="0")), expected)
+
+
+class ShuffleVariablesTest(ProgramTestCase):
+
+    def test_shuffle_variable(self):
+        drawn = re.compile(rb"\nrunning 0 tests \(shuffle seed: \d+\)\n")
+        cases = [
+            # Without the gate neither variable is read.
+            ([], {"TEST_SHUFFLE": "1"}, False),
+            ([], {"TEST_SHUFFLE": "1", "UNSTABLE_OPTIONS_ALLOWED": "1"}, False),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE="0"), False),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE=NOT_UTF8), False),
+            (GATE_ARGS, with_gate(), False),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE="1"), True),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE=""), True),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE="00"), True),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE=" 0"), True),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE="no"), True),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE="false"), True),
+            # The flag wins over the variable.
+            (GATE_ARGS + ["--shuffle"], with_gate(TEST_SHUFFLE="0"), True),
+        ]
+        for args, env, shuffled in cases:
+            with self.subTest(args=args, env=env):
+                result = run(args, env=env)
+                if shuffled:
+                    match = drawn.match(result.stdout)
+                    self.assertIsNotNone(match, result.stdout)
+                    seed = int(re.search(rb"seed: (\d+)", result.stdout).group(1))
+                    self.assert_completes(result, seeded_run(seed))
+                else:
+                    self.assert_completes(result, RUN)
+
+    def test_seed_variable(self):
+        cases = [
+            ([], {"TEST_SHUFFLE_SEED": "abc"}, RUN),
+            ([], {"TEST_SHUFFLE_SEED": "5", "UNSTABLE_OPTIONS_ALLOWED": "1"}, RUN),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE_SEED=NOT_UTF8), RUN),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE_SEED="0"), seeded_run(0)),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE_SEED="0000"), seeded_run(0)),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE_SEED="+31"), seeded_run(31)),
+            (GATE_ARGS, with_gate(TEST_SHUFFLE_SEED="3", TEST_SHUFFLE="0"), seeded_run(3)),
+            (GATE_ARGS + ["--format", "json"], with_gate(TEST_SHUFFLE_SEED="8"),
+             json_seeded_run(8)),
+            (GATE_ARGS + ["--format", "junit"], with_gate(TEST_SHUFFLE_SEED="8"), JUNIT_RUN),
+            # A given seed means the variable is not read at all.
+            (GATE_ARGS + ["--shuffle-seed", "7"], with_gate(TEST_SHUFFLE_SEED="abc"),
+             seeded_run(7)),
+            (GATE_ARGS + ["--shuffle-seed", "7"], with_gate(TEST_SHUFFLE_SEED="9"),
+             seeded_run(7)),
+            (GATE_ARGS + ["--list"], with_gate(TEST_SHUFFLE_SEED="9"), LISTING),
+        ]
+        for args, env, expected in cases:
+            with self.subTest(args=args, env=env):
+                self.assert_completes(run(args, env=env), expected)
+
+    def test_malformed_seed_variable_stops_while_parsing(self):
+        for value in ("abc", "", "-1", " 5", "5 ", "+", "18446744073709551616"):
+            with self.subTest(value=value):
+                self.assert_fatal(run(GATE_ARGS, env=with_gate(TEST_SHUFFLE_SEED=value)),
+                                  seed_message(value))
+        # Read while parsing: a listing stops too, and so do command lines that later
+        # checks would refuse; no log-file warning is written and no file created.
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "log.txt")
+            for args in (["--list"], ["--color", "purple"], ["--ignored", "--include-ignored"],
+                         ["--test-threads", "0"], ["--format", "xml"], ["--logfile", path]):
+                with self.subTest(args=args):
+                    self.assert_fatal(
+                        run(GATE_ARGS + args, env=with_gate(TEST_SHUFFLE_SEED="x")),
+                        seed_message("x"))
+            self.assertFalse(os.path.exists(path))
+
+
+class TimeVariablesTest(ProgramTestCase):
+
+    VARIABLES = ("TEST_TIME_UNIT", "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST")
+
+    def test_malformed_values(self):
+        def cases(variable):
+            return [
+                ("100", no_comma_message(variable, "100")),
+                ("", no_comma_message(variable, "")),
+                ("100;200", no_comma_message(variable, "100;200")),
+                ("100,abc", not_a_number_message(variable, "abc")),
+                ("abc,100", not_a_number_message(variable, "abc")),
+                ("abc,xyz", not_a_number_message(variable, "abc")),
+                (",5", not_a_number_message(variable, "")),
+                ("5,", not_a_number_message(variable, "")),
+                ("1,2,3", not_a_number_message(variable, "2,3")),
+                (" 1,2", not_a_number_message(variable, " 1")),
+                ("1, 2", not_a_number_message(variable, " 2")),
+                ("-1,5", not_a_number_message(variable, "-1")),
+                ("18446744073709551616,1", not_a_number_message(variable,
+                                                               "18446744073709551616")),
+                ("200,100", WARN_ABOVE_CRITICAL),
+                ("1,0", WARN_ABOVE_CRITICAL),
+            ]
+
+        for value, message in cases("TEST_TIME_UNIT"):
+            with self.subTest(value=value):
+                self.assert_fatal(run(GATE_ARGS + ["--report-time"],
+                                      env=with_gate(TEST_TIME_UNIT=value)), message)
+        for variable in self.VARIABLES:
+            for flag in ("--report-time", "--ensure-time"):
+                for value, message in cases(variable):
+                    if value not in ("100", "100,abc", "200,100"):
+                        continue
+                    with self.subTest(variable=variable, flag=flag, value=value):
+                        self.assert_fatal(run(GATE_ARGS + [flag], env=with_gate(**{
+                            variable: value})), message)
+
+    def test_valid_or_unset_values(self):
+        for value in ("100,100", "+5,007", "0,0", "50,100",
+                      "18446744073709551615,18446744073709551615", NOT_UTF8):
+            for variable in self.VARIABLES:
+                with self.subTest(variable=variable, value=value):
+                    self.assert_completes(run(GATE_ARGS + ["--report-time", "--ensure-time"],
+                                              env=with_gate(**{variable: value})), RUN)
+
+    def test_variables_read_in_order(self):
+        cases = [
+            ({"TEST_TIME_UNIT": "1", "TEST_TIME_INTEGRATION": "2", "TEST_TIME_DOCTEST": "3"},
+             no_comma_message("TEST_TIME_UNIT", "1")),
+            ({"TEST_TIME_INTEGRATION": "2", "TEST_TIME_DOCTEST": "3"},
+             no_comma_message("TEST_TIME_INTEGRATION", "2")),
+            ({"TEST_TIME_UNIT": "1,2", "TEST_TIME_INTEGRATION": "1,2", "TEST_TIME_DOCTEST": "3"},
+             no_comma_message("TEST_TIME_DOCTEST", "3")),
+            # The time variables are read before the seed variable.
+            ({"TEST_TIME_DOCTEST": "3", "TEST_SHUFFLE_SEED": "x"},
+             no_comma_message("TEST_TIME_DOCTEST", "3")),
+        ]
+        for variables, message in cases:
+            with self.subTest(variables=variables):
+                self.assert_fatal(run(GATE_ARGS + ["--ensure-time"], env=with_gate(**variables)),
+                                  message)
+
+    def test_read_only_with_an_accepted_timing_flag(self):
+        bad = {"TEST_TIME_UNIT": "100", "TEST_TIME_INTEGRATION": "x",
+               "TEST_TIME_DOCTEST": "2,1"}
+        for args, env, expected in [(GATE_ARGS, with_gate(**bad), RUN),
+                                    (GATE_ARGS + ["--list"], with_gate(**bad), LISTING),
+                                    ([], bad, RUN)]:
+            with self.subTest(args=args, env=env):
+                self.assert_completes(run(args, env=env), expected)
+        # Refusals of the gate and of the gated flags come first.
+        refusals = [
+            (["--report-time"], GATE_ENV,
+             'The "report-time" flag is only accepted on the nightly compiler with '
+             "-Z unstable-options"),
+            (["--fail-fast", "--ensure-time"], GATE_ENV,
+             'The "fail-fast" flag is only accepted on the nightly compiler with '
+             "-Z unstable-options"),
+            (["-Z", "unstable-options", "--report-time"], {},
+             "the option `Z` is only accepted on the nightly compiler"),
+            (["-Z", "other", "--report-time"], GATE_ENV, "Unrecognized option to `Z`"),
+        ]
+        for args, env, message in refusals:
+            with self.subTest(args=args):
+                self.assert_refused(run(args, env=dict(env, **bad)), message)
+
+    def test_malformed_value_comes_before_later_checks(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "log.txt")
+            for args in (["--shuffle-seed", "x"], ["--color", "purple"], ["--list"],
+                         ["--ignored", "--include-ignored"], ["--logfile", path]):
+                with self.subTest(args=args):
+                    self.assert_fatal(
+                        run(GATE_ARGS + ["--report-time"] + args,
+                            env=with_gate(TEST_TIME_UNIT="100")),
+                        no_comma_message("TEST_TIME_UNIT", "100"))
+            self.assertFalse(os.path.exists(path))
+
+
+class FlagVariablesTest(ProgramTestCase):
+
+    def test_nocapture_and_gate_variables_have_no_malformed_values(self):
+        for name in ("TEST_NOCAPTURE", "UNSTABLE_OPTIONS_ALLOWED"):
+            for value in ("", "0", "1", "no", NOT_UTF8):
+                with self.subTest(name=name, value=value):
+                    self.assert_completes(run([], env={name: value}), RUN)
+                    self.assert_completes(run(["--nocapture"], env={name: value}), RUN)
+
+
+if __name__ == "__main__":
+    unittest.main()
