@@ -2,19 +2,16 @@
 // TerminalDescription: a terminal's names and its capabilities by name; DescriptionError.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace hwsuite {
+#include "terminal/capability_names.h"
 
-// The predefined capabilities of the compiled format, in the standard's order and number
-// (obsolete and extension entries included).
-inline constexpr std::size_t k_boolean_capability_count = 44;
-inline constexpr std::size_t k_number_capability_count = 39;
-inline constexpr std::size_t k_string_capability_count = 414;
+namespace hwsuite {
 
 // Why no description could be read. The caller writes plain output in every case.
 enum class DescriptionError : std::uint8_t {
@@ -29,6 +26,8 @@ enum class DescriptionError : std::uint8_t {
 // capability name tables.
 class TerminalDescription {
  public:
+  // The terminal's names in file order; an empty piece of the names section gives an empty
+  // name.
   std::vector<std::string> names;
 
   // Whether the boolean capability `name` is on.
@@ -38,6 +37,11 @@ class TerminalDescription {
   // The string capability `name`, without its terminating NUL, when present (maybe empty).
   std::optional<std::string_view> string(std::string_view name) const;
 
+  // The same by standard position; `index` must be below the count of its type.
+  bool boolean_at(std::size_t index) const;
+  std::optional<std::uint32_t> number_at(std::size_t index) const;
+  std::optional<std::string_view> string_at(std::size_t index) const;
+
   // Setters by standard position, used by the reader; and by name, used by the built-in
   // description and by tests (false when no capability has that name).
   void set_boolean_at(std::size_t index);
@@ -46,6 +50,15 @@ class TerminalDescription {
   bool set_boolean(std::string_view name);
   bool set_number(std::string_view name, std::uint32_t value);
   bool set_string(std::string_view name, std::string_view value);
+
+  // The reader's way to store strings without copying each: `table` becomes the string
+  // bytes, and set_string_in_table_at names a value inside it. Must come before any other
+  // string is set.
+  void adopt_string_table(std::string table);
+  void set_string_in_table_at(std::size_t index, std::size_t offset, std::size_t length);
+
+  // Equal names and equal capability values, however the strings are laid out.
+  friend bool operator==(const TerminalDescription& a, const TerminalDescription& b);
 
  private:
   struct StringSlot {
