@@ -112,7 +112,7 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
       "full"   /dev/full;
       "broken" a pipe whose read end is closed before the child starts;
       "closed" file descriptor 1 closed in the child.
-    `stderr` is "pipe" or "closed". `umask` sets the child's file-creation mask.
+    `stderr` is "pipe", "broken" or "closed". `umask` sets the child's file-creation mask.
     """
     argv = [_as_bytes(argv0)] + [_as_bytes(arg) for arg in args]
     to_close = []
@@ -138,6 +138,11 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
         raise ValueError("unknown stdout mode %r" % stdout)
     if stderr == "pipe":
         child_stderr = subprocess.PIPE
+    elif stderr == "broken":
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        child_stderr = write_end
+        parent_ends.append(write_end)
     elif stderr == "closed":
         child_stderr = subprocess.DEVNULL
         to_close.append(2)

@@ -62,10 +62,19 @@ class LogFileTest(ProgramTestCase):
                 self.assertEqual(os.path.getsize(path), 0)
 
     def test_relative_path_is_taken_from_the_working_directory(self):
-        # "--logfile --" names a file called "--".
-        for name in ("relative.log", "--", "-", " spaced name "):
-            with self.subTest(name=name):
-                self.assert_completes(run(["--logfile", name], cwd=self.directory.name), RUN,
+        cases = [
+            (["--logfile", "relative.log"], "relative.log"),
+            # A value is the next argument whatever it looks like.
+            (["--logfile", "--"], "--"),
+            (["--logfile", "-"], "-"),
+            (["--logfile", " spaced name "], " spaced name "),
+            # Everything after the first "=" is the value.
+            (["--logfile=x=y"], "x=y"),
+            (["--logfile=\u00e9t\u00e9"], "\u00e9t\u00e9"),
+        ]
+        for args, name in cases:
+            with self.subTest(args=args):
+                self.assert_completes(run(args, cwd=self.directory.name), RUN,
                                       stderr=LOGFILE_WARNING)
                 self.assertEqual(os.path.getsize(self.path(name)), 0)
 

@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from run_program import (GATE_ARGS, GATE_ENV, LOGFILE_WARNING, RUN, ProgramTestCase,
+from run_program import (GATE_ARGS, GATE_ENV, LISTING, LOGFILE_WARNING, RUN, ProgramTestCase,
                          io_error_line, run)
 
 # Each sequence, and whether it writes anything at all on standard output.
@@ -88,6 +88,15 @@ class ClosedStreamTest(ProgramTestCase):
                         self.assert_completes(result, RUN)
                     self.assertEqual(os.path.getsize(path), 0)
                     os.unlink(path)
+
+    def test_failed_warning_is_ignored(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "log.txt")
+            for args, expected in (([], RUN), (["--list"], LISTING)):
+                with self.subTest(args=args):
+                    self.assert_completes(run(args + ["--logfile", path], stderr="broken"),
+                                          expected)
+                    self.assertEqual(os.path.getsize(path), 0)
 
     def test_closed_stderr_keeps_the_exit_status(self):
         for args, status in (([], 0), (["--bogus"], 101), ([b"\xff"], 101)):
