@@ -1,0 +1,357 @@
+#include "terminal/description_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/description_bytes.h"
+#include "terminal/fallback_description.h"
+
+namespace hwsuite {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "hwsuite-terminfo-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TemporaryDirectory() { fs::remove_all(path_); }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  // `relative` inside the directory.
+  std::string operator/(std::string_view relative) const {
+    return path_ + "/" + std::string(relative);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` at `path`, making the directories above it.
+void write_file(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A valid description whose only name is `name`, so a test can tell which file was read.
+std::string description_named(std::string_view name) {
+  return DescriptionBytes().names(name).bytes();
+}
+
+// A user database that records whether it was asked.
+struct HomeLookup {
+  std::optional<std::string> answer;
+  int calls = 0;
+
+  HomeDirectoryLookup function() {
+    return [this] {
+      ++calls;
+      return answer;
+    };
+  }
+};
+
+// A name that no system directory holds.
+constexpr std::string_view k_name = "hwsuite-test-terminal";
+
+TEST(FindDescriptionFile, TriesTerminfoThenTerminfoDirsInOrder) {
+  TemporaryDirectory dir;
+  const std::string first = dir / "a/h/hwsuite-test-terminal";
+  const std::string second = dir / "b/h/hwsuite-test-terminal";
+  const std::string third = dir / "c/h/hwsuite-test-terminal";
+  write_file(second, "");
+  write_file(third, "");
+  HomeLookup home;
+  const std::string dirs = dir / "missing:" + dir / "b:" + dir / "c";
+
+  EXPECT_EQ(
+      find_description_file(k_name, Environment{{"TERMINFO", dir / "a"}, {"TERMINFO_DIRS", dirs}},
+                            home.function()),
+      second);
+  write_file(first, "");
+  EXPECT_EQ(
+      find_description_file(k_name, Environment{{"TERMINFO", dir / "a"}, {"TERMINFO_DIRS", dirs}},
+                            home.function()),
+      first);
+  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", dir / "c:" + dir / "b"}},
+                                  home.function()),
+            third);
+  EXPECT_EQ(home.calls, 0);
+}
+
+TEST(FindDescriptionFile, EmptyPiecesOfTerminfoDirsStandForOneDirectoryOnly) {
+  TemporaryDirectory dir;
+  write_file(dir / ".terminfo/h/hwsuite-test-terminal", "");
+  write_file(dir / "b/h/hwsuite-test-terminal", "");
+  HomeLookup home{dir.path()};
+  // An empty piece is /usr/share/terminfo; neither the home directory nor the other built-in
+  // directories are added, so a name that only /lib/terminfo holds is not found elsewhere.
+  for (const std::string_view dirs : {"", ":", "::"}) {
+    SCOPED_TRACE(dirs);
+    const Environment environment{{"TERMINFO_DIRS", dirs}, {"HOME", dir.path()}};
+    EXPECT_EQ(find_description_file(k_name, environment, home.function()), std::nullopt);
+    const auto system = find_description_file("xterm-256color", environment, home.function());
+    if (system) {
+      EXPECT_EQ(*system, "/usr/share/terminfo/x/xterm-256color");
+    }
+  }
+  // An empty piece does not end the list.
+  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", "::" + dir / "b"}},
+                                  home.function()),
+            dir / "b/h/hwsuite-test-terminal");
+  EXPECT_EQ(home.calls, 0);
+}
+
+TEST(FindDescriptionFile, HomeDirectoryFromHomeOrTheUserDatabase) {
+  TemporaryDirectory dir;
+  write_file(dir / "home/.terminfo/h/hwsuite-test-terminal", "");
+  write_file(dir / "user/.terminfo/h/hwsuite-test-terminal", "");
+
+  HomeLookup home{dir / "user"};
+  EXPECT_EQ(find_description_file(k_name, Environment{{"HOME", dir / "home"}}, home.function()),
+            dir / "home/.terminfo/h/hwsuite-test-terminal");
+  EXPECT_EQ(home.calls, 0);
+
+  for (const Environment& environment : {Environment{}, Environment{{"HOME", ""}}}) {
+    home.calls = 0;
+    EXPECT_EQ(find_description_file(k_name, environment, home.function()),
+              dir / "user/.terminfo/h/hwsuite-test-terminal");
+    EXPECT_EQ(home.calls, 1);
+  }
+
+  // With no home directory at all the .terminfo entry is left out; the built-in
+  // directories are still searched.
+  HomeLookup nobody;
+  EXPECT_EQ(find_description_file(k_name, Environment{}, nobody.function()), std::nullopt);
+  EXPECT_EQ(nobody.calls, 1);
+  const auto system = find_description_file("xterm-256color", Environment{}, nobody.function());
+  if (system) {
+    EXPECT_TRUE(system->starts_with("/etc/terminfo/") || system->starts_with("/lib/terminfo/") ||
+                system->starts_with("/usr/share/terminfo/") ||
+                system->starts_with("/boot/system/data/terminfo/"))
+        << *system;
+  }
+}
+
+TEST(FindDescriptionFile, TerminfoAndHomeAreRawBytesButTerminfoDirsMustBeText) {
+  TemporaryDirectory dir;
+  const std::string raw = dir / "raw\xff";
+  write_file(raw + "/h/hwsuite-test-terminal", "");
+  write_file(raw + "/.terminfo/h/hwsuite-test-terminal", "");
+  HomeLookup home;
+  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO", raw}}, home.function()),
+            raw + "/h/hwsuite-test-terminal");
+  EXPECT_EQ(find_description_file(k_name, Environment{{"HOME", raw}}, home.function()),
+            raw + "/.terminfo/h/hwsuite-test-terminal");
+  // TERMINFO_DIRS that is not UTF-8 counts as absent: the home directory is searched.
+  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", raw}, {"HOME", raw}},
+                                  home.function()),
+            raw + "/.terminfo/h/hwsuite-test-terminal");
+}
+
+TEST(FindDescriptionFile, SecondCandidateUsesTheHexadecimalCodePoint) {
+  TemporaryDirectory dir;
+  const struct {
+    std::string name;
+    std::string hex_path;
+  } cases[] = {
+      {"xterm", "78/xterm"},
+      {"\xc3\xa9-term", "e9/\xc3\xa9-term"},
+      {"\xe2\x82\xac", "20ac/\xe2\x82\xac"},
+      {"\xf0\x9f\x98\x80term", "1f600/\xf0\x9f\x98\x80term"},
+      {"A", "41/A"},
+  };
+  HomeLookup home;
+  const Environment environment{{"TERMINFO", dir.path()}, {"TERMINFO_DIRS", dir / "none"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex_path);
+    write_file(dir / c.hex_path, "");
+    EXPECT_EQ(find_description_file(c.name, environment, home.function()), dir / c.hex_path);
+  }
+  // Both present: the first character wins.
+  write_file(dir / "x/xterm", "");
+  EXPECT_EQ(find_description_file("xterm", environment, home.function()), dir / "x/xterm");
+}
+
+TEST(FindDescriptionFile, NamesThatFindNothingOrAreAbsolute) {
+  TemporaryDirectory dir;
+  write_file(dir / "abs", "");
+  HomeLookup home;
+  const Environment environment{{"TERMINFO_DIRS", dir.path()}};
+  EXPECT_EQ(find_description_file("", environment, home.function()), std::nullopt);
+  EXPECT_EQ(find_description_file("\xff", environment, home.function()), std::nullopt);
+  // A name beginning with "/" is tried unchanged, once some directory exists.
+  EXPECT_EQ(find_description_file(dir / "abs", environment, home.function()), dir / "abs");
+  EXPECT_EQ(find_description_file(dir / "abs", Environment{{"TERMINFO_DIRS", dir / "none"}},
+                                  home.function()),
+            std::nullopt);
+}
+
+TEST(ReadTerminalDescription, ReadsTheFileThatWasFound) {
+  TemporaryDirectory dir;
+  write_file(dir / "t/h/hwsuite-test-terminal", description_named("from terminfo"));
+  HomeLookup home;
+  const auto description = read_terminal_description(
+      Environment{{"TERM", k_name}, {"TERMINFO", dir / "t"}}, home.function());
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->names, std::vector<std::string>{"from terminfo"});
+}
+
+TEST(ReadTerminalDescription, FirstFileFoundEndsTheSearchWhateverHappensToIt) {
+  TemporaryDirectory dir;
+  write_file(dir / "good/h/hwsuite-test-terminal", description_named("good"));
+  write_file(dir / "malformed/h/hwsuite-test-terminal", "not a description");
+  fs::create_directories(dir / "directory/h/hwsuite-test-terminal");
+  fs::create_directories(dir / "fifo/h");
+  ASSERT_EQ(::mkfifo((dir / "fifo/h/hwsuite-test-terminal").c_str(), 0600), 0);
+  // A socket exists for stat(2) but cannot be opened.
+  fs::create_directories(dir / "socket/h");
+  const std::string socket_path = dir / "socket/h/hwsuite-test-terminal";
+  const int socket_descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
+            0);
+
+  const std::pair<std::string_view, DescriptionError> cases[] = {
+      {"malformed", DescriptionError::malformed},
+      {"directory", DescriptionError::malformed},
+      {"fifo", DescriptionError::malformed},
+      {"socket", DescriptionError::io_failure},
+  };
+  HomeLookup home;
+  for (const auto& [first, error] : cases) {
+    SCOPED_TRACE(first);
+    const auto description = read_terminal_description(
+        Environment{{"TERM", k_name}, {"TERMINFO", dir / first}, {"TERMINFO_DIRS", dir / "good"}},
+        home.function());
+    ASSERT_FALSE(description);
+    EXPECT_EQ(description.error(), error);
+  }
+  ::close(socket_descriptor);
+}
+
+TEST(ReadTerminalDescription, TerminalNameAndTheMinttyFallback) {
+  TemporaryDirectory dir;
+  write_file(dir / "h/hwsuite-test-terminal", description_named("found"));
+  write_file(dir / "b/broken", "broken");
+  HomeLookup home;
+  const TerminalDescription mintty = mintty_description();
+  const std::string search = dir.path() + ":" + dir / "b";
+  const struct {
+    const char* what;
+    Environment environment;
+    std::optional<DescriptionError> error;  // nothing: the mintty description
+  } cases[] = {
+      {"no TERM", Environment{{"TERMINFO_DIRS", search}}, DescriptionError::no_terminal_name},
+      {"TERM not UTF-8", Environment{{"TERM", "\xff"}, {"TERMINFO_DIRS", search}},
+       DescriptionError::no_terminal_name},
+      {"empty TERM", Environment{{"TERM", ""}, {"TERMINFO_DIRS", search}},
+       DescriptionError::not_found},
+      {"unknown TERM", Environment{{"TERM", "nonesuch"}, {"TERMINFO_DIRS", search}},
+       DescriptionError::not_found},
+      {"no TERM under mintty", Environment{{"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
+       DescriptionError::no_terminal_name},
+      {"TERM not UTF-8 under mintty",
+       Environment{{"TERM", "\xff"}, {"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
+       DescriptionError::no_terminal_name},
+      {"empty TERM under mintty",
+       Environment{{"TERM", ""}, {"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
+       std::nullopt},
+      {"unknown TERM under mintty",
+       Environment{{"TERM", "nonesuch"}, {"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
+       std::nullopt},
+      {"malformed file under mintty",
+       Environment{{"TERM", "broken"}, {"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
+       std::nullopt},
+      {"other MSYSCON",
+       Environment{{"TERM", "nonesuch"}, {"MSYSCON", "mintty.exe "}, {"TERMINFO_DIRS", search}},
+       DescriptionError::not_found},
+      {"MSYSCON not UTF-8",
+       Environment{{"TERM", "nonesuch"}, {"MSYSCON", "mintty.exe\xff"}, {"TERMINFO_DIRS", search}},
+       DescriptionError::not_found},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto description = read_terminal_description(c.environment, home.function());
+    if (c.error) {
+      ASSERT_FALSE(description);
+      EXPECT_EQ(description.error(), *c.error);
+    } else {
+      ASSERT_TRUE(description);
+      EXPECT_TRUE(*description == mintty);
+    }
+  }
+  // A description that is found is used even under mintty.
+  const auto found = read_terminal_description(
+      Environment{{"TERM", k_name}, {"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
+      home.function());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->names, std::vector<std::string>{"found"});
+}
+
+// What `infocmp -1 NAME` shows for a few entries of the system's database.
+TEST(ReadTerminalDescription, SystemDatabase) {
+  const struct {
+    std::string_view term;
+    std::vector<std::string> names;
+    std::optional<std::uint32_t> colors;
+    std::optional<std::string_view> setaf;
+    std::optional<std::string_view> sgr0;
+  } cases[] = {
+      {"xterm-256color",
+       {"xterm-256color", "xterm with 256 colors"},
+       256,
+       "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+       "\x1b(B\x1b[m"},
+      {"linux", {"linux", "Linux console"}, 8, "\x1b[3%p1%dm", "\x1b[m\x0f"},
+      {"vt100",
+       {"vt100", "vt100-am", "DEC VT100 (w/advanced video)"},
+       std::nullopt,
+       std::nullopt,
+       "\x1b[m\x0f$<2>"},
+      {"screen", {"screen", "VT 100/ANSI X3.64 virtual terminal"}, 8, "\x1b[3%p1%dm", "\x1b[m\x0f"},
+      {"dumb", {"dumb", "80-column dumb tty"}, std::nullopt, std::nullopt, std::nullopt},
+  };
+  TemporaryDirectory empty_home;
+  HomeLookup home;
+  int checked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const Environment environment{{"TERM", c.term}, {"HOME", empty_home.path()}};
+    if (!find_description_file(c.term, environment, home.function())) {
+      continue;  // not installed here
+    }
+    const auto description = read_terminal_description(environment, home.function());
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->names, c.names);
+    EXPECT_EQ(description->number("colors"), c.colors);
+    EXPECT_EQ(description->string("setaf"), c.setaf);
+    EXPECT_EQ(description->string("sgr0"), c.sgr0);
+    EXPECT_TRUE(description->boolean("am"));
+    EXPECT_EQ(description->string("bell"), "\x07");
+    ++checked;
+  }
+  if (checked == 0) {
+    GTEST_SKIP() << "none of these terminals is installed";
+  }
+}
+
+}  // namespace
+}  // namespace hwsuite
