@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "terminal/description_search.h"
+
 namespace hwsuite {
 
 namespace {
@@ -67,6 +69,7 @@ Platform system_platform(const Environment& environment) {
   platform.monotonic_nanoseconds = read_monotonic_clock;
   platform.wall_clock_nanoseconds = read_wall_clock;
   platform.processor_count = available_processors;
+  platform.home_directory = user_database_home_directory;
   return platform;
 }
 

@@ -14,7 +14,9 @@ namespace hwsuite {
 
 namespace {
 
-OutputSink open_sink(const Platform& platform) { return OutputSink::plain(*platform.out); }
+OutputSink open_sink(const Platform& platform) {
+  return open_output_sink(*platform.environment, platform.home_directory, *platform.out);
+}
 
 std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, OutputSink sink) {
   switch (format) {

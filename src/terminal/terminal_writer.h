@@ -1,0 +1,53 @@
+#pragma once
+// TerminalWriter: standard output together with the terminal's description, so that a
+// foreground colour can be set and the attributes reset with the terminal's own sequences.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "entry/expected.h"
+#include "entry/io_error.h"
+#include "terminal/standard_output.h"
+#include "terminal/terminal_description.h"
+
+namespace hwsuite {
+
+// The number of colours a description supports for setting a foreground colour: "colors"
+// (0 when absent) when it has both "setaf" and "setab", else 0.
+std::uint32_t colour_count(const TerminalDescription& description);
+
+class TerminalWriter {
+ public:
+  TerminalWriter(TerminalDescription description, StandardOutput& out)
+      : description_(std::move(description)),
+        out_(&out),
+        colour_count_(hwsuite::colour_count(description_)) {}
+
+  // `bytes` passed to standard output unchanged.
+  Expected<void, IoError> write(std::string_view bytes) { return out_->write(bytes); }
+  Expected<void, IoError> flush() { return out_->flush(); }
+
+  // Writes "setaf" expanded for `colour` (a bright colour the terminal lacks falls back to
+  // its normal form). False when the terminal cannot show the colour and nothing was
+  // written. An expansion failure is an InvalidData error carrying the expander's message.
+  // Nothing is flushed.
+  Expected<bool, IoError> set_foreground(std::uint32_t colour);
+
+  // Writes the first of "sgr0", "sgr" (all nine parameters 0) and "op" that the description
+  // has, expanded; false when it has none. Nothing is flushed.
+  Expected<bool, IoError> reset_attributes();
+
+  std::uint32_t colour_count() const { return colour_count_; }
+
+ private:
+  // Expands `capability` with `parameters` and writes the result.
+  Expected<void, IoError> write_expanded(std::string_view capability,
+                                         std::span<const std::int32_t> parameters);
+
+  TerminalDescription description_;
+  StandardOutput* out_;
+  std::uint32_t colour_count_;
+};
+
+}  // namespace hwsuite
