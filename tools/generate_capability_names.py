@@ -1,10 +1,10 @@
-#!/usr/bin/env python3
 """Regenerates the capability name tables in src/terminal/capability_names.cpp.
 
 The position of every predefined capability comes from the curses header term.h; its
 capname and long name come from infocmp, which is asked to decompile a probe description
 in which every capability is present and its value tells its position. The text between
 the two marker lines of capability_names.cpp is replaced; the rest of the file is kept.
+Run clang-format on the file afterwards.
 """
 
 import os
