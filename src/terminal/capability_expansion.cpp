@@ -29,12 +29,16 @@ std::string digits_of(std::uint32_t value, std::uint32_t base, bool upper) {
   return std::string(buffer + start, sizeof buffer - start);
 }
 
-// `digits` with zeros in front until there are at least `count` of them.
-std::string zero_padded(std::string digits, std::uint64_t count) {
-  if (digits.size() < count) {
-    digits.insert(0, static_cast<std::size_t>(count) - digits.size(), '0');
-  }
-  return digits;
+// `prefix`, then `digits` with zeros in front until there are at least `count` digits.
+std::string zero_padded(std::string_view prefix, const std::string& digits, std::uint64_t count) {
+  const std::size_t zeros =
+      digits.size() < count ? static_cast<std::size_t>(count) - digits.size() : 0;
+  std::string text;
+  text.reserve(prefix.size() + zeros + digits.size());
+  text.append(prefix);
+  text.append(zeros, '0');
+  text.append(digits);
+  return text;
 }
 
 // The value pushed by a two-operand item: `x` is the deeper operand, `y` the top one.
@@ -501,33 +505,30 @@ Expected<std::string, std::string> format_number(std::int32_t number, Conversion
   switch (conversion) {
     case Conversion::d: {
       const std::uint32_t magnitude = number < 0 ? 0U - pattern : pattern;
-      std::string digits = digits_of(magnitude, 10, false);
+      const std::string digits = digits_of(magnitude, 10, false);
       if (flags.sign) {
-        text = (number < 0 ? "-" : "+") +
-               zero_padded(std::move(digits), precision > 0 ? precision - 1 : 0);
+        text = zero_padded(number < 0 ? "-" : "+", digits, precision > 0 ? precision - 1 : 0);
       } else if (number < 0) {
-        text = "-" + zero_padded(std::move(digits), precision);
+        text = zero_padded("-", digits, precision);
       } else if (flags.space) {
-        text = " " + zero_padded(std::move(digits), precision);
+        text = zero_padded(" ", digits, precision);
       } else {
-        text = zero_padded(std::move(digits), precision);
+        text = zero_padded("", digits, precision);
       }
       break;
     }
     case Conversion::o:
       if (flags.alternate) {
-        text = "0" + zero_padded(digits_of(pattern, 8, false), precision > 0 ? precision - 1 : 0);
+        text = zero_padded("0", digits_of(pattern, 8, false), precision > 0 ? precision - 1 : 0);
       } else {
-        text = zero_padded(digits_of(pattern, 8, false), precision);
+        text = zero_padded("", digits_of(pattern, 8, false), precision);
       }
       break;
     case Conversion::x:
     case Conversion::upper_x: {
       const bool upper = conversion == Conversion::upper_x;
-      text = zero_padded(digits_of(pattern, 16, upper), precision);
-      if (flags.alternate && number != 0) {
-        text.insert(0, upper ? "0X" : "0x");
-      }
+      const std::string_view prefix = !flags.alternate || number == 0 ? "" : upper ? "0X" : "0x";
+      text = zero_padded(prefix, digits_of(pattern, 16, upper), precision);
       break;
     }
     case Conversion::s:
@@ -538,7 +539,9 @@ Expected<std::string, std::string> format_number(std::int32_t number, Conversion
     if (flags.left) {
       text.append(blanks, ' ');
     } else {
-      text.insert(0, blanks, ' ');
+      std::string padded(blanks, ' ');
+      padded += text;
+      text = std::move(padded);
     }
   }
   return text;
