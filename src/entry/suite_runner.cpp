@@ -72,6 +72,18 @@ std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options,
   return now;
 }
 
+// The log file, created or truncated, when one is named.
+Expected<std::optional<LogFile>, IoError> open_log_file(const RunOptions& options) {
+  if (!options.log_file) {
+    return std::optional<LogFile>();
+  }
+  auto created = LogFile::create(*options.log_file);
+  if (!created) {
+    return unexpected(std::move(created.error()));
+  }
+  return std::optional<LogFile>(std::move(*created));
+}
+
 ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
   const std::uint64_t nanoseconds = end > start ? end - start : 0;
   return ElapsedTime{nanoseconds / 1'000'000'000u,
@@ -83,13 +95,9 @@ ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
 Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
                                    const Platform& platform) {
   std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_sink(platform));
-  std::optional<LogFile> log_file;
-  if (options.log_file) {
-    auto created = LogFile::create(*options.log_file);
-    if (!created) {
-      return unexpected(std::move(created.error()));
-    }
-    log_file.emplace(std::move(*created));
+  auto log_file = open_log_file(options);
+  if (!log_file) {
+    return unexpected(std::move(log_file.error()));
   }
   if (auto started = writer->listing_start(); !started) {
     return started;
@@ -109,13 +117,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   OutputSink sink = open_sink(platform);
   static_cast<void>(resolve_thread_count(options, platform));
   std::unique_ptr<ReportWriter> writer = make_run_writer(options, std::move(sink), platform);
-  std::optional<LogFile> log_file;
-  if (options.log_file) {
-    auto created = LogFile::create(*options.log_file);
-    if (!created) {
-      return unexpected(std::move(created.error()));
-    }
-    log_file.emplace(std::move(*created));
+  auto log_file = open_log_file(options);
+  if (!log_file) {
+    return unexpected(std::move(log_file.error()));
   }
 
   RunCounts counts;
