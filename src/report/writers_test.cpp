@@ -8,34 +8,10 @@
 #include "report/json_writer.h"
 #include "report/junit_writer.h"
 #include "report/text_writers.h"
+#include "support/captured_output.h"
 
 namespace hwsuite {
 namespace {
-
-// Standard output over a raw write that records what the operating system would receive, and
-// fails with `fail_with` from the `fail_from`-th request on.
-struct CapturedOutput {
-  std::vector<std::string> requests;
-  std::size_t fail_from = SIZE_MAX;
-  int fail_with = 0;
-  StandardOutput out{[this](std::string_view bytes) {
-    if (requests.size() >= fail_from) {
-      requests.emplace_back("(failed)");
-      return RawWriteResult{0, fail_with};
-    }
-    requests.emplace_back(bytes);
-    return RawWriteResult{bytes.size(), 0};
-  }};
-
-  std::string all() const {
-    std::string text;
-    for (const auto& request : requests) {
-      text += request;
-    }
-    return text;
-  }
-  OutputSink sink() { return OutputSink::plain(out); }
-};
 
 RunCounts finished_counts(bool show_output = false) {
   RunCounts counts;
@@ -50,9 +26,9 @@ TEST(TextWriters, WriteTheSameRunBytes) {
     CapturedOutput output;
     std::unique_ptr<ReportWriter> writer;
     if (terse) {
-      writer = std::make_unique<TerseWriter>(output.sink(), true);
+      writer = std::make_unique<TerseWriter>(OutputSink::plain(output.out), true);
     } else {
-      writer = std::make_unique<PrettyWriter>(output.sink(), true);
+      writer = std::make_unique<PrettyWriter>(OutputSink::plain(output.out), true);
     }
     ASSERT_TRUE(writer->run_start(0, std::nullopt));
     const auto verdict = writer->run_finish(finished_counts(true));
@@ -90,13 +66,13 @@ TEST(TextWriters, FormatCountsSeedsAndListings) {
 
 TEST(TextWriters, ListOnlyInThePrettyFormat) {
   CapturedOutput pretty;
-  PrettyWriter pretty_writer(pretty.sink(), false);
+  PrettyWriter pretty_writer(OutputSink::plain(pretty.out), false);
   ASSERT_TRUE(pretty_writer.listing_start());
   ASSERT_TRUE(pretty_writer.listing_finish({}));
   EXPECT_EQ(pretty.all(), "0 tests, 0 benchmarks\n");
 
   CapturedOutput terse;
-  TerseWriter terse_writer(terse.sink(), false);
+  TerseWriter terse_writer(OutputSink::plain(terse.out), false);
   ASSERT_TRUE(terse_writer.listing_start());
   ASSERT_TRUE(terse_writer.listing_finish({}));
   EXPECT_TRUE(terse.requests.empty());
@@ -106,7 +82,7 @@ TEST(TextWriters, StopAtTheFirstFailedWrite) {
   CapturedOutput output;
   output.fail_from = 1;
   output.fail_with = EPIPE;
-  PrettyWriter writer(output.sink(), false);
+  PrettyWriter writer(OutputSink::plain(output.out), false);
   ASSERT_TRUE(writer.run_start(0, std::nullopt));
   const auto verdict = writer.run_finish(finished_counts());
   ASSERT_FALSE(verdict);
@@ -116,7 +92,7 @@ TEST(TextWriters, StopAtTheFirstFailedWrite) {
 
 TEST(JsonWriter, WritesOneWholeLinePerOperation) {
   CapturedOutput output;
-  JsonWriter writer(output.sink());
+  JsonWriter writer(OutputSink::plain(output.out));
   ASSERT_TRUE(writer.listing_start());
   ASSERT_TRUE(writer.listing_finish({}));
   ASSERT_TRUE(writer.run_start(0, 42));
@@ -156,7 +132,7 @@ TEST(JsonWriter, FormatsEveryCountAndTheOutcome) {
 
 TEST(JunitWriter, PassesTheDocumentOnOnlyWithItsFinalLineFeed) {
   CapturedOutput output;
-  JunitWriter writer(output.sink());
+  JunitWriter writer(OutputSink::plain(output.out));
   ASSERT_TRUE(writer.run_start(0, 7));
   EXPECT_TRUE(output.requests.empty());
   ASSERT_TRUE(writer.run_finish(finished_counts()));
@@ -172,7 +148,7 @@ TEST(JunitWriter, FailsAtTheFinalLineFeedOnABrokenPipe) {
   CapturedOutput output;
   output.fail_from = 0;
   output.fail_with = EPIPE;
-  JunitWriter writer(output.sink());
+  JunitWriter writer(OutputSink::plain(output.out));
   ASSERT_TRUE(writer.run_start(0, std::nullopt));
   const auto verdict = writer.run_finish(finished_counts());
   ASSERT_FALSE(verdict);

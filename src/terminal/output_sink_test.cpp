@@ -8,26 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_output.h"
 #include "terminal/fallback_description.h"
 
 namespace hwsuite {
 namespace {
-
-// Standard output over a raw write that records each request the operating system would
-// receive, and fails with `fail_with` from the `fail_from`-th request on.
-struct CapturedOutput {
-  std::vector<std::string> requests;
-  std::size_t fail_from = SIZE_MAX;
-  int fail_with = 0;
-  StandardOutput out{[this](std::string_view bytes) {
-    if (requests.size() >= fail_from) {
-      requests.emplace_back("(failed)");
-      return RawWriteResult{0, fail_with};
-    }
-    requests.emplace_back(bytes);
-    return RawWriteResult{bytes.size(), 0};
-  }};
-};
 
 TerminalDescription description_with(
     std::initializer_list<std::pair<const char*, const char*>> strings,

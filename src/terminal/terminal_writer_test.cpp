@@ -7,18 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_output.h"
+
 namespace hwsuite {
 namespace {
-
-// Standard output over a raw write that records each request the operating system would
-// receive; what was written but not flushed stays in `out.buffered()`.
-struct CapturedOutput {
-  std::vector<std::string> requests;
-  StandardOutput out{[this](std::string_view bytes) {
-    requests.emplace_back(bytes);
-    return RawWriteResult{bytes.size(), 0};
-  }};
-};
 
 // A description with the given colour capabilities; absent ones are left out.
 TerminalDescription colour_description(std::optional<std::string_view> setaf,
