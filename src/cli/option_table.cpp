@@ -7,13 +7,13 @@ namespace {
 constexpr std::string_view k_report_time_description =
     "Show execution time of each test.\n"
     "\n"
-    "Threshold values for colorized output can be configured via\n"
+    "Thresholds for colorized output can be configured via\n"
     "`TEST_TIME_UNIT`, `TEST_TIME_INTEGRATION` and\n"
     "`TEST_TIME_DOCTEST` environment variables.\n"
     "\n"
     "Expected format of environment variable is `VARIABLE=WARN_TIME,CRITICAL_TIME`.\n"
-    "Durations must be specified in milliseconds, e.g. `500,2000` means that the warn time\n"
-    "is 0.5s and the critical time is 2s.\n"
+    "Durations must be specified in milliseconds, e.g.\n"
+    "`500,2000` means warn time 0.5s and critical time 2s.\n"
     "\n"
     "Not available for --format=terse";
 
@@ -34,8 +34,9 @@ constinit const std::array<OptionSpec, k_listed_option_count + 1> k_parse_table 
     {"", "include-ignored", "", "Run ignored and not ignored tests", OptionKind::flag, false},
     {"", "ignored", "", "Run only ignored tests", OptionKind::flag, false},
     {"", "force-run-in-process", "",
-     "Forces tests to run in-process even when a fatal error aborts the process", OptionKind::flag,
-     true},
+     "Forces tests to run in-process even when a fatal error aborts the process instead of "
+     "unwinding",
+     OptionKind::flag, true},
     {"", "exclude-should-panic", "", "Excludes tests marked as expected to fail with a fatal error",
      OptionKind::flag, true},
     {"", "test", "", "Run tests and not benchmarks", OptionKind::flag, false},
