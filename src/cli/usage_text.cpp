@@ -1,6 +1,8 @@
 #include "cli/usage_text.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace hwsuite {
 
@@ -45,7 +47,7 @@ constexpr std::string_view k_trailer =
 // The byte length of the whitespace character that starts at `text[at]`, or 0 when none does.
 // Besides the ASCII ones (tab, line feed, vertical tab, form feed, carriage return, space),
 // these are the Unicode whitespace characters in their UTF-8 forms.
-std::size_t whitespace_length(std::string_view text, std::size_t at) {
+constexpr std::size_t whitespace_length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t offset) -> unsigned {
     return at + offset < text.size() ? static_cast<unsigned char>(text[at + offset]) : 0x100U;
   };
@@ -77,10 +79,13 @@ std::size_t whitespace_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-// Packs the words of one line into `rows`. The line break and a carriage return before it are
-// whitespace, so they separate words like any other and leave no trace.
-void pack_line(std::string_view line, std::vector<std::string>& rows) {
-  std::string row;
+// Calls `row_word(word, starts_row)` for each word of one line, in order; `row_length` is the
+// length of the row being filled (0 before the first word of the description). The line break
+// and a carriage return before it are whitespace, so they separate words like any other and
+// leave no trace.
+template <typename RowWord>
+constexpr void pack_line(std::string_view line, std::size_t& row_length, bool& line_started,
+                         RowWord&& row_word) {
   std::size_t at = 0;
   while (at < line.size()) {
     if (const std::size_t skip = whitespace_length(line, at); skip != 0) {
@@ -92,87 +97,174 @@ void pack_line(std::string_view line, std::vector<std::string>& rows) {
       ++at;
     }
     const std::string_view word = line.substr(start, at - start);
-    if (row.empty()) {
-      row = word;
-    } else if (row.size() + 1 + word.size() <= k_description_width) {
-      row += ' ';
-      row += word;
+    if (line_started && row_length + 1 + word.size() <= k_description_width) {
+      row_word(word, false);
+      row_length += 1 + word.size();
     } else {
-      rows.push_back(std::move(row));
-      row = word;
+      row_word(word, true);
+      row_length = word.size();
+      line_started = true;
     }
-  }
-  if (!row.empty()) {
-    rows.push_back(std::move(row));
   }
 }
 
-std::string option_row(const OptionSpec& spec, bool table_has_short_names) {
-  std::string row(4, ' ');
-  if (!spec.short_name.empty()) {
-    row += '-';
-    row += spec.short_name;
-    row += spec.long_name.empty() ? " " : ", ";
-  } else if (table_has_short_names) {
-    row += "    ";
-  }
-  if (!spec.long_name.empty()) {
-    row += "--";
-    row += spec.long_name;
-    row += ' ';
-  }
-  row += spec.hint;
-  if (row.size() < k_description_column) {
-    row.resize(k_description_column, ' ');
-  } else {
-    // The left part keeps its trailing space; the description starts on the next line.
-    row += '\n';
-    row.append(k_description_column, ' ');
-  }
-  const std::vector<std::string> rows = description_rows(spec.description);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i != 0) {
-      row += '\n';
-      row.append(k_description_column, ' ');
-    }
-    row += rows[i];
-  }
-  return row;
-}
-
-}  // namespace
-
-std::vector<std::string> description_rows(std::string_view description) {
-  std::vector<std::string> rows;
+// The words of `description` packed into rows, each line of it separately (see
+// description_rows).
+template <typename RowWord>
+constexpr void pack_description(std::string_view description, RowWord&& row_word) {
   // Whitespace at both ends of the whole description produces no word, so it needs no trimming.
   while (true) {
     const std::size_t end = description.find('\n');
-    pack_line(description.substr(0, end), rows);
+    std::size_t row_length = 0;
+    bool line_started = false;
+    pack_line(description.substr(0, end), row_length, line_started, row_word);
     if (end == std::string_view::npos) {
       break;
     }
     description.remove_prefix(end + 1);
   }
+}
+
+// Text sinks for the option rows: a string at run time; when the program is compiled, a count
+// of the bytes and then a fixed array of them.
+class StringOut {
+ public:
+  void put(std::string_view text) { text_ += text; }
+  void put(std::size_t count, char c) { text_.append(count, c); }
+  std::size_t size() const { return text_.size(); }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+class CountOut {
+ public:
+  constexpr void put(std::string_view text) { size_ += text.size(); }
+  constexpr void put(std::size_t count, char) { size_ += count; }
+  constexpr std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+template <std::size_t N>
+class ArrayOut {
+ public:
+  constexpr void put(std::string_view text) {
+    for (const char c : text) {
+      bytes_[size_++] = c;
+    }
+  }
+  constexpr void put(std::size_t count, char c) {
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes_[size_++] = c;
+    }
+  }
+  constexpr std::size_t size() const { return size_; }
+  constexpr const std::array<char, N>& bytes() const { return bytes_; }
+
+ private:
+  std::array<char, N> bytes_{};
+  std::size_t size_ = 0;
+};
+
+template <typename Out>
+constexpr void put_option_row(const OptionSpec& spec, bool table_has_short_names, Out& out) {
+  const std::size_t row_start = out.size();
+  out.put(4, ' ');
+  if (!spec.short_name.empty()) {
+    out.put("-");
+    out.put(spec.short_name);
+    out.put(spec.long_name.empty() ? " " : ", ");
+  } else if (table_has_short_names) {
+    out.put(4, ' ');
+  }
+  if (!spec.long_name.empty()) {
+    out.put("--");
+    out.put(spec.long_name);
+    out.put(" ");
+  }
+  out.put(spec.hint);
+  const std::size_t left = out.size() - row_start;
+  if (left < k_description_column) {
+    out.put(k_description_column - left, ' ');
+  } else {
+    // The left part keeps its trailing space; the description starts on the next line.
+    out.put("\n");
+    out.put(k_description_column, ' ');
+  }
+  bool first_row = true;
+  pack_description(spec.description, [&](std::string_view word, bool starts_row) {
+    if (!starts_row) {
+      out.put(" ");
+    } else if (!first_row) {
+      out.put("\n");
+      out.put(k_description_column, ' ');
+    }
+    first_row = false;
+    out.put(word);
+  });
+}
+
+template <typename Out>
+constexpr void put_option_rows(std::span<const OptionSpec> table, Out& out) {
+  const bool table_has_short_names = std::any_of(
+      table.begin(), table.end(), [](const OptionSpec& spec) { return !spec.short_name.empty(); });
+  for (const OptionSpec& spec : table) {
+    put_option_row(spec, table_has_short_names, out);
+    out.put("\n");
+  }
+}
+
+// The option list of the usage text is laid out once, when the program is compiled: help is
+// then a copy, not a few hundred thousand instructions of word wrapping.
+constexpr std::size_t k_option_list_size = [] {
+  CountOut out;
+  put_option_rows(option_table(), out);
+  return out.size();
+}();
+constexpr ArrayOut<k_option_list_size> k_option_list_bytes = [] {
+  ArrayOut<k_option_list_size> out;
+  put_option_rows(option_table(), out);
+  return out;
+}();
+constexpr std::string_view k_option_list(k_option_list_bytes.bytes().data(), k_option_list_size);
+
+constexpr std::string_view k_usage_start = "Usage: ";
+constexpr std::string_view k_usage_header_end = " [OPTIONS] [FILTERS...]\n\nOptions:\n";
+constexpr std::string_view k_option_list_end = "\n\n";
+
+}  // namespace
+
+std::vector<std::string> description_rows(std::string_view description) {
+  std::vector<std::string> rows;
+  pack_description(description, [&](std::string_view word, bool starts_row) {
+    if (starts_row) {
+      rows.emplace_back(word);
+    } else {
+      rows.back() += ' ';
+      rows.back() += word;
+    }
+  });
   return rows;
 }
 
 std::string option_rows(std::span<const OptionSpec> table) {
-  const bool table_has_short_names = std::any_of(
-      table.begin(), table.end(), [](const OptionSpec& spec) { return !spec.short_name.empty(); });
-  std::string text;
-  for (const OptionSpec& spec : table) {
-    text += option_row(spec, table_has_short_names);
-    text += '\n';
-  }
-  return text;
+  StringOut out;
+  put_option_rows(table, out);
+  return out.take();
 }
 
 std::string usage_text(std::string_view program) {
-  std::string text = "Usage: ";
+  std::string text;
+  text.reserve(k_usage_start.size() + program.size() + k_usage_header_end.size() +
+               k_option_list.size() + k_option_list_end.size() + k_trailer.size());
+  text += k_usage_start;
   text += program;
-  text += " [OPTIONS] [FILTERS...]\n\nOptions:\n";
-  text += option_rows(option_table());
-  text += "\n\n";
+  text += k_usage_header_end;
+  text += k_option_list;
+  text += k_option_list_end;
   text += k_trailer;
   return text;
 }
