@@ -21,7 +21,10 @@ std::optional<std::string_view> value_of(std::string_view entry, std::string_vie
 Environment Environment::capture() { return Environment(environ); }
 
 Environment::Environment(
-    std::initializer_list<std::pair<std::string_view, std::string_view>> variables) {
+    std::initializer_list<std::pair<std::string_view, std::string_view>> variables)
+    : Environment(std::span(variables.begin(), variables.size())) {}
+
+Environment::Environment(std::span<const std::pair<std::string_view, std::string_view>> variables) {
   owned_.reserve(variables.size());
   for (const auto& [name, value] : variables) {
     std::string entry(name);

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,8 @@ class Environment {
 
   // A fixed set of variables, for tests.
   Environment(std::initializer_list<std::pair<std::string_view, std::string_view>> variables);
+  // The same from a list built at run time, for the fuzz targets.
+  explicit Environment(std::span<const std::pair<std::string_view, std::string_view>> variables);
 
   // The value of `name` when present, whatever its bytes.
   std::optional<std::string_view> bytes(std::string_view name) const;
