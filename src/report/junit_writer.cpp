@@ -5,9 +5,16 @@
 namespace hwsuite {
 
 std::string junit_testsuite_tag(const RunCounts& counts) {
-  return R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
-         decimal(counts.failed) + R"(" tests=")" + decimal(counts.total) + R"(" skipped=")" +
-         decimal(counts.ignored) + R"(" >)";
+  std::string tag;
+  tag.reserve(256);  // the whole document's rest, with the largest numbers, in one allocation
+  tag += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
+  tag += decimal(counts.failed);
+  tag += R"(" tests=")";
+  tag += decimal(counts.total);
+  tag += R"(" skipped=")";
+  tag += decimal(counts.ignored);
+  tag += R"(" >)";
+  return tag;
 }
 
 Expected<void, IoError> JunitWriter::listing_start() { return {}; }
@@ -25,15 +32,12 @@ Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
 }
 
 Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
-  const std::string testsuite = junit_testsuite_tag(counts);
-  const std::string_view pieces[] = {
-      "<testsuites>",  testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
-      "</testsuites>", "\n",
-  };
-  for (const std::string_view piece : pieces) {
-    if (auto written = sink_.write(piece); !written) {
-      return unexpected(std::move(written.error()));
-    }
+  // The rest of the document in one piece, so that it costs one write to the stream.
+  std::string document = junit_testsuite_tag(counts);
+  document.insert(0, "<testsuites>");
+  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  if (auto written = sink_.write(document); !written) {
+    return unexpected(std::move(written.error()));
   }
   return counts.failed == 0;
 }

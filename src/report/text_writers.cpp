@@ -9,22 +9,29 @@ namespace {
 
 constexpr std::uint32_t k_green = 2;
 
-std::string counted(std::uint64_t count, std::string_view noun) {
-  std::string text = decimal(count);
+// Enough for every line with the largest numbers, so that a line is built in one allocation.
+constexpr std::size_t k_line_capacity = 192;
+
+void append_counted(std::string& text, std::uint64_t count, std::string_view noun) {
+  text += decimal(count);
   text += ' ';
   text += noun;
   if (count != 1) {
     text += 's';
   }
-  return text;
 }
 
 }  // namespace
 
 std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-  std::string line = "\nrunning " + counted(test_count, "test");
+  std::string line;
+  line.reserve(k_line_capacity);
+  line += "\nrunning ";
+  append_counted(line, test_count, "test");
   if (shuffle_seed) {
-    line += " (shuffle seed: " + decimal(*shuffle_seed) + ")";
+    line += " (shuffle seed: ";
+    line += decimal(*shuffle_seed);
+    line += ')';
   }
   line += '\n';
   return line;
@@ -32,20 +39,35 @@ std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t
 
 std::string listing_summary(const ListingCounts& counts) {
   std::string text;
+  text.reserve(k_line_capacity);
   if (counts.tests != 0 || counts.benchmarks != 0) {
     text += '\n';
   }
-  text += counted(counts.tests, "test") + ", " + counted(counts.benchmarks, "benchmark") + "\n";
+  append_counted(text, counts.tests, "test");
+  text += ", ";
+  append_counted(text, counts.benchmarks, "benchmark");
+  text += '\n';
   return text;
 }
 
 std::string result_counts(const RunCounts& counts) {
-  std::string text = ". " + decimal(counts.passed) + " passed; " + decimal(counts.failed) +
-                     " failed; " + decimal(counts.ignored) + " ignored; " +
-                     decimal(counts.measured) + " measured; " + decimal(counts.filtered_out) +
-                     " filtered out";
+  std::string text;
+  text.reserve(k_line_capacity);
+  text += ". ";
+  text += decimal(counts.passed);
+  text += " passed; ";
+  text += decimal(counts.failed);
+  text += " failed; ";
+  text += decimal(counts.ignored);
+  text += " ignored; ";
+  text += decimal(counts.measured);
+  text += " measured; ";
+  text += decimal(counts.filtered_out);
+  text += " filtered out";
   if (counts.exec_time) {
-    text += "; finished in " + two_decimal_seconds(counts.exec_time->as_seconds()) + "s";
+    text += "; finished in ";
+    text += two_decimal_seconds(counts.exec_time->as_seconds());
+    text += 's';
   }
   text += "\n\n";
   return text;

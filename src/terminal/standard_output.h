@@ -26,7 +26,9 @@ class StandardOutput {
  public:
   static constexpr std::size_t k_capacity = 1024;
 
-  explicit StandardOutput(RawWrite raw_write) : raw_write_(std::move(raw_write)) {}
+  explicit StandardOutput(RawWrite raw_write) : raw_write_(std::move(raw_write)) {
+    buffer_.reserve(k_capacity);  // one allocation, not one per doubling
+  }
 
   // Writes all of `bytes`. Everything up to the last line feed of `bytes` (and whatever
   // waited before it) reaches the operating system before this returns; what follows the
