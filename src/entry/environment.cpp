@@ -8,7 +8,23 @@ namespace hwsuite {
 
 namespace {
 
-// The value of an entry "NAME=value" when its name is `name`.
+// The value of a process entry "NAME=value" when its name is `name`. The comparison stops at
+// the first byte that differs, at the latest at the entry's NUL, so a lookup does not measure
+// every entry of the environment. A name holding "=" or NUL matches nothing.
+std::optional<std::string_view> value_of(const char* entry, std::string_view name) {
+  for (const char c : name) {
+    if (*entry != c || c == '=' || c == '\0') {
+      return std::nullopt;
+    }
+    ++entry;
+  }
+  if (*entry != '=') {
+    return std::nullopt;
+  }
+  return std::string_view(entry + 1);
+}
+
+// The same for an entry of a fixed set.
 std::optional<std::string_view> value_of(std::string_view entry, std::string_view name) {
   if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
     return entry.substr(name.size() + 1);
@@ -35,7 +51,7 @@ Environment::Environment(std::span<const std::pair<std::string_view, std::string
 }
 
 std::optional<std::string_view> Environment::bytes(std::string_view name) const {
-  if (name.empty() || name.find('=') != std::string_view::npos) {
+  if (name.empty()) {
     return std::nullopt;
   }
   if (process_ != nullptr) {
@@ -44,6 +60,9 @@ std::optional<std::string_view> Environment::bytes(std::string_view name) const 
         return value;
       }
     }
+    return std::nullopt;
+  }
+  if (name.find('=') != std::string_view::npos) {
     return std::nullopt;
   }
   for (const std::string& entry : owned_) {

@@ -55,6 +55,10 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t at) {
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {  // the common case, without a call
+      ++at;
+      continue;
+    }
     const std::size_t length = valid_sequence_length(bytes, at);
     if (length == 0) {
       return false;
