@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -183,36 +184,39 @@ bool read_strings(Reader& reader, std::size_t offset_count, std::size_t table_si
   if (!offset_bytes) {
     return false;
   }
+  // Decoded now: reading the table reuses the buffer that holds them.
   std::array<std::uint16_t, k_string_capability_count> offsets{};
-  for (std::size_t i = 0; i < offset_count; ++i) {
-    offsets[i] = little_endian_16(*offset_bytes, 2 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(offsets.data(), offset_bytes->data(), 2 * offset_count);
+  } else {
+    for (std::size_t i = 0; i < offset_count; ++i) {
+      offsets[i] = little_endian_16(*offset_bytes, 2 * i);
+    }
   }
   std::string table(table_size, '\0');
   if (!reader.copy(table)) {
     return false;
   }
-  // Each value runs from its offset to the first NUL before the declared end of the table.
-  std::array<std::uint16_t, k_string_capability_count> lengths{};
+  // Each value runs from its offset to the first NUL before the declared end of the table. One
+  // pass checks, measures and stores them; on a failure the caller discards the description.
+  const std::string_view bytes = description.adopt_string_table(std::move(table));
   for (std::size_t i = 0; i < offset_count; ++i) {
-    if (offsets[i] == k_absent_offset || offsets[i] == k_empty_offset) {
+    const std::uint16_t offset = offsets[i];
+    if (offset == k_absent_offset) {
       continue;
     }
-    if (offsets[i] >= table.size()) {
-      return false;
-    }
-    const std::size_t end = table.find('\0', offsets[i]);
-    if (end == std::string::npos) {
-      return false;
-    }
-    lengths[i] = static_cast<std::uint16_t>(end - offsets[i]);
-  }
-  description.adopt_string_table(std::move(table));
-  for (std::size_t i = 0; i < offset_count; ++i) {
-    if (offsets[i] == k_empty_offset) {
+    if (offset == k_empty_offset) {
       description.set_string_in_table_at(i, 0, 0);
-    } else if (offsets[i] != k_absent_offset) {
-      description.set_string_in_table_at(i, offsets[i], lengths[i]);
+      continue;
     }
+    if (offset >= bytes.size()) {
+      return false;
+    }
+    const std::size_t end = bytes.find('\0', offset);
+    if (end == std::string_view::npos) {
+      return false;
+    }
+    description.set_string_in_table_at(i, offset, end - offset);
   }
   return true;
 }

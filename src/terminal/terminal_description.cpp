@@ -76,9 +76,10 @@ bool TerminalDescription::set_string(std::string_view name, std::string_view val
   return index.has_value();
 }
 
-void TerminalDescription::adopt_string_table(std::string table) {
+std::string_view TerminalDescription::adopt_string_table(std::string table) {
   assert(string_bytes_.empty());
   string_bytes_ = std::move(table);
+  return string_bytes_;
 }
 
 void TerminalDescription::set_string_in_table_at(std::size_t index, std::size_t offset,

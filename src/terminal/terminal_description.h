@@ -52,9 +52,9 @@ class TerminalDescription {
   bool set_string(std::string_view name, std::string_view value);
 
   // The reader's way to store strings without copying each: `table` becomes the string
-  // bytes, and set_string_in_table_at names a value inside it. Must come before any other
-  // string is set.
-  void adopt_string_table(std::string table);
+  // bytes (returned, for finding the values), and set_string_in_table_at names a value inside
+  // it. Must come before any other string is set.
+  std::string_view adopt_string_table(std::string table);
   void set_string_in_table_at(std::size_t index, std::size_t offset, std::size_t length);
 
   // Equal names and equal capability values, however the strings are laid out.
@@ -68,7 +68,9 @@ class TerminalDescription {
   };
   std::array<bool, k_boolean_capability_count> booleans_{};
   std::array<std::optional<std::uint32_t>, k_number_capability_count> numbers_{};
-  std::array<StringSlot, k_string_capability_count> strings_{};
+  // On the heap, so that moving a description (it passes through several owners on its way
+  // to the terminal writer) does not copy 414 slots each time.
+  std::vector<StringSlot> strings_ = std::vector<StringSlot>(k_string_capability_count);
   std::string string_bytes_;  // every present string value, back to back
 };
 
