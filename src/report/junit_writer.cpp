@@ -6,7 +6,7 @@ namespace hwsuite {
 
 std::string junit_testsuite_tag(const RunCounts& counts) {
   std::string tag;
-  tag.reserve(256);  // the whole document's rest, with the largest numbers, in one allocation
+  tag.reserve(160);  // room for the largest numbers
   tag += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
   tag += decimal(counts.failed);
   tag += R"(" tests=")";
@@ -32,12 +32,16 @@ Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
 }
 
 Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
-  // The rest of the document in one piece, so that it costs one write to the stream.
-  std::string document = junit_testsuite_tag(counts);
-  document.insert(0, "<testsuites>");
-  document += "<system-out/><system-err/></testsuite></testsuites>\n";
-  if (auto written = sink_.write(document); !written) {
-    return unexpected(std::move(written.error()));
+  // Each piece is a write request of its own; the stream holds them until the line feed.
+  const std::string testsuite = junit_testsuite_tag(counts);
+  const std::string_view pieces[] = {
+      "<testsuites>",  testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
+      "</testsuites>", "\n",
+  };
+  for (const std::string_view piece : pieces) {
+    if (auto written = sink_.write(piece); !written) {
+      return unexpected(std::move(written.error()));
+    }
   }
   return counts.failed == 0;
 }
