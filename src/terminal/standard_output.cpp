@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace hwsuite {
 
@@ -51,7 +52,12 @@ Expected<void, IoError> StandardOutput::flush_buffer() {
 }
 
 Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
-  const std::size_t last_line_feed = bytes.rfind('\n');
+  // memrchr, unlike a byte-by-byte search, costs little for the long pieces without a line
+  // feed that wait in the buffer.
+  const void* found = bytes.empty() ? nullptr : memrchr(bytes.data(), '\n', bytes.size());
+  const std::size_t last_line_feed =
+      found == nullptr ? std::string_view::npos
+                       : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
   if (last_line_feed != std::string_view::npos) {
     const std::string_view lines = bytes.substr(0, last_line_feed + 1);
     bytes.remove_prefix(lines.size());
