@@ -52,8 +52,8 @@ std::optional<std::size_t> find_option(std::string_view name) {
     }
   }
   for (std::size_t i = 0; i < k_entry_count; ++i) {
-    const OptionSpec& spec = k_parse_table[i];
-    if (!spec.short_name.empty() && !spec.long_name.empty() && spec.short_name == name) {
+    const OptionSpec& option = k_parse_table[i];
+    if (!option.short_name.empty() && !option.long_name.empty() && option.short_name == name) {
       return i;
     }
   }

@@ -170,22 +170,22 @@ class ArrayOut {
 };
 
 template <typename Out>
-constexpr void put_option_row(const OptionSpec& spec, bool table_has_short_names, Out& out) {
+constexpr void put_option_row(const OptionSpec& option, bool table_has_short_names, Out& out) {
   const std::size_t row_start = out.size();
   out.put(4, ' ');
-  if (!spec.short_name.empty()) {
+  if (!option.short_name.empty()) {
     out.put("-");
-    out.put(spec.short_name);
-    out.put(spec.long_name.empty() ? " " : ", ");
+    out.put(option.short_name);
+    out.put(option.long_name.empty() ? " " : ", ");
   } else if (table_has_short_names) {
     out.put(4, ' ');
   }
-  if (!spec.long_name.empty()) {
+  if (!option.long_name.empty()) {
     out.put("--");
-    out.put(spec.long_name);
+    out.put(option.long_name);
     out.put(" ");
   }
-  out.put(spec.hint);
+  out.put(option.hint);
   const std::size_t left = out.size() - row_start;
   if (left < k_description_column) {
     out.put(k_description_column - left, ' ');
@@ -195,7 +195,7 @@ constexpr void put_option_row(const OptionSpec& spec, bool table_has_short_names
     out.put(k_description_column, ' ');
   }
   bool first_row = true;
-  pack_description(spec.description, [&](std::string_view word, bool starts_row) {
+  pack_description(option.description, [&](std::string_view word, bool starts_row) {
     if (!starts_row) {
       out.put(" ");
     } else if (!first_row) {
@@ -209,10 +209,11 @@ constexpr void put_option_row(const OptionSpec& spec, bool table_has_short_names
 
 template <typename Out>
 constexpr void put_option_rows(std::span<const OptionSpec> table, Out& out) {
-  const bool table_has_short_names = std::any_of(
-      table.begin(), table.end(), [](const OptionSpec& spec) { return !spec.short_name.empty(); });
-  for (const OptionSpec& spec : table) {
-    put_option_row(spec, table_has_short_names, out);
+  const bool table_has_short_names =
+      std::any_of(table.begin(), table.end(),
+                  [](const OptionSpec& option) { return !option.short_name.empty(); });
+  for (const OptionSpec& option : table) {
+    put_option_row(option, table_has_short_names, out);
     out.put("\n");
   }
 }

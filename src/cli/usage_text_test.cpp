@@ -46,9 +46,9 @@ bool left_part_alone(const std::string& line) {
 }
 
 const OptionSpec& real_entry(std::string_view long_name) {
-  for (const OptionSpec& spec : option_table()) {
-    if (spec.long_name == long_name) {
-      return spec;
+  for (const OptionSpec& option : option_table()) {
+    if (option.long_name == long_name) {
+      return option;
     }
   }
   ADD_FAILURE() << "no entry " << long_name;

@@ -372,7 +372,7 @@ class Expander {
     return {};
   }
 
-  // A byte inside a format specification: flags, then width, then precision, then the
+  // A byte inside a format item: flags, then width, then precision, then the
   // conversion that ends it.
   Step format_specification(unsigned char byte) {
     if (const auto conversion = conversion_of(byte)) {

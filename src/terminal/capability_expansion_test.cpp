@@ -96,7 +96,7 @@ TEST(ExpandCapability, ExpandsItems) {
       {"%p1%!%d", {-3}, "1"},
       {"%p1%!%d", {0}, "1"},
       {"%p1%!%d", {4}, "0"},
-      // Conversions and format specifications.
+      // Conversions and format items.
       {"%p1%d%p1%o%p1%x%p1%X", {255}, "255377ffFF"},
       {"%p1%:-5d", {42}, "42   "},
       {"%p1%5.3d", {-7}, " -007"},
