@@ -15,9 +15,9 @@ RawWriteResult write_to_stdout(std::string_view bytes) {
   return {static_cast<std::size_t>(written), 0};
 }
 
-Expected<void, IoError> StandardOutput::write_through(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const RawWriteResult result = raw_write_(bytes);
+Expected<void, IoError> StandardOutput::write_through(std::string_view& pending) {
+  while (!pending.empty()) {
+    const RawWriteResult result = raw_write_(pending);
     if (result.error == EINTR) {
       continue;
     }
@@ -27,28 +27,17 @@ Expected<void, IoError> StandardOutput::write_through(std::string_view bytes) {
     if (result.written == 0) {
       return unexpected(IoError::write_zero());
     }
-    bytes.remove_prefix(result.written);
+    pending.remove_prefix(result.written);
   }
   return {};
 }
 
-Expected<void, IoError> StandardOutput::flush_buffer() {
+Expected<void, IoError> StandardOutput::flush() {
   std::string_view pending = buffer_;
-  while (!pending.empty()) {
-    const RawWriteResult result = raw_write_(pending);
-    if (result.error == EINTR) {
-      continue;
-    }
-    if (result.error != 0 || result.written == 0) {
-      // What was accepted is gone from the buffer; the rest stays for a later flush.
-      buffer_.erase(0, buffer_.size() - pending.size());
-      return unexpected(result.error != 0 ? IoError::from_errno(result.error)
-                                          : IoError::write_zero());
-    }
-    pending.remove_prefix(result.written);
-  }
-  buffer_.clear();
-  return {};
+  auto written = write_through(pending);
+  // What was accepted is gone from the buffer; after an error the rest stays for a later flush.
+  buffer_.erase(0, buffer_.size() - pending.size());
+  return written;
 }
 
 Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
@@ -64,14 +53,15 @@ Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
     if (buffer_.size() + lines.size() <= k_capacity) {
       // Whatever waited goes out with the completed lines, in one request.
       buffer_.append(lines);
-      if (auto flushed = flush_buffer(); !flushed) {
+      if (auto flushed = flush(); !flushed) {
         return flushed;
       }
     } else {
-      if (auto flushed = flush_buffer(); !flushed) {
+      if (auto flushed = flush(); !flushed) {
         return flushed;
       }
-      if (auto written = write_through(lines); !written) {
+      std::string_view pending = lines;
+      if (auto written = write_through(pending); !written) {
         return written;
       }
     }
@@ -80,7 +70,7 @@ Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
     return {};
   }
   if (buffer_.size() + bytes.size() > k_capacity) {
-    if (auto flushed = flush_buffer(); !flushed) {
+    if (auto flushed = flush(); !flushed) {
       return flushed;
     }
   }
@@ -90,8 +80,6 @@ Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
   buffer_.append(bytes);
   return {};
 }
-
-Expected<void, IoError> StandardOutput::flush() { return flush_buffer(); }
 
 StandardOutput& standard_output() {
   static StandardOutput stream(write_to_stdout);

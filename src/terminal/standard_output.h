@@ -44,8 +44,9 @@ class StandardOutput {
   std::string_view buffered() const { return buffer_; }
 
  private:
-  Expected<void, IoError> write_through(std::string_view bytes);
-  Expected<void, IoError> flush_buffer();
+  // Hands `pending` to the raw write until all of it is accepted, repeating interrupted
+  // writes; after an error `pending` holds what was not accepted.
+  Expected<void, IoError> write_through(std::string_view& pending);
 
   RawWrite raw_write_;
   std::string buffer_;
