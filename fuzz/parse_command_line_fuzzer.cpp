@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/environment.h"
+#include "base/fatal_error.h"
+#include "base/utf8.h"
 #include "cli/command_line.h"
-#include "entry/environment.h"
-#include "entry/fatal_error.h"
-#include "entry/utf8.h"
 
 namespace {
 
@@ -39,27 +39,17 @@ void check(bool condition) {
   }
 }
 
-class RecordedOutput final : public hwsuite::CommandLineOutput {
- public:
-  void show_usage(std::string_view text) override { usages.emplace_back(text); }
-  void warn(std::string_view text) override { warnings.emplace_back(text); }
-
-  std::vector<std::string> usages;
-  std::vector<std::string> warnings;
-};
-
-// What one parse did: its outcome, or the message of the fatal stop, and what it wrote.
+// What one parse did: its outcome, or the message of the fatal stop.
 struct Observed {
   std::optional<hwsuite::ParseOutcome> outcome;
   std::string fatal_message;
-  RecordedOutput output;
 };
 
 Observed observe(std::span<const std::string_view> arguments,
                  const hwsuite::Environment& environment) {
   Observed observed;
   try {
-    observed.outcome = hwsuite::parse_command_line(arguments, environment, observed.output);
+    observed.outcome = hwsuite::parse_command_line(arguments, environment);
   } catch (const hwsuite::FatalError& error) {
     observed.fatal_message = error.message();
     check(!observed.fatal_message.empty());
@@ -131,14 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!first.outcome) {
     // A fatal stop comes only from a malformed time or seed variable, read only once the gate
-    // is open; nothing of the parse is written before it.
+    // is open.
     check(is_set(environment, "UNSTABLE_OPTIONS_ALLOWED"));
     check(is_set(environment, "TEST_TIME_UNIT") || is_set(environment, "TEST_TIME_INTEGRATION") ||
           is_set(environment, "TEST_TIME_DOCTEST") || is_set(environment, "TEST_SHUFFLE_SEED"));
-    check(first.output.usages.empty() && first.output.warnings.empty());
-  } else if (std::holds_alternative<hwsuite::HelpShown>(*first.outcome)) {
-    check(first.output.usages.size() == 1 && first.output.warnings.empty());
-    const std::string& usage = first.output.usages.front();
+  } else if (const auto* help = std::get_if<hwsuite::HelpShown>(&*first.outcome)) {
+    const std::string& usage = help->usage;
     const std::string_view program = arguments.empty() ? "..." : arguments.front();
     check(usage.starts_with("Usage: ") && usage.ends_with('\n'));
     check(std::string_view(usage).substr(7).starts_with(program));
@@ -146,24 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One line: a line feed can only come from the user's own text quoted in it.
     check(!refusal->message.empty());
     check(any_line_feed_given || refusal->message.find('\n') == std::string::npos);
-    check(first.output.usages.empty() && first.output.warnings.empty());
   } else {
-    const hwsuite::RunOptions& options = std::get<hwsuite::Parsed>(*first.outcome).options;
-    check(first.output.usages.empty());
-    check_parsed(options, arguments.empty() ? 0 : arguments.size() - 1,
+    const hwsuite::Parsed& parsed = std::get<hwsuite::Parsed>(*first.outcome);
+    check_parsed(parsed.options, arguments.empty() ? 0 : arguments.size() - 1,
                  is_set(environment, "UNSTABLE_OPTIONS_ALLOWED"));
-    if (options.log_file) {
-      check(first.output.warnings.size() == 1 &&
-            first.output.warnings.front() == k_logfile_warning);
-    } else {
-      check(first.output.warnings.empty());
-    }
+    check(parsed.warning == (parsed.options.log_file ? k_logfile_warning : ""));
   }
 
   // Nothing is kept between parses: the same input gives the same outcome.
   const Observed second = observe(arguments, environment);
   check(second.outcome == first.outcome && second.fatal_message == first.fatal_message);
-  check(second.output.usages == first.output.usages &&
-        second.output.warnings == first.output.warnings);
   return 0;
 }

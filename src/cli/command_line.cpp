@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/utf8.h"
 #include "cli/environment_settings.h"
 #include "cli/option_table.h"
 #include "cli/unsigned_number.h"
@@ -16,33 +17,16 @@ namespace {
 
 constexpr std::size_t k_entry_count = k_parse_table.size();
 
-// Positions in the option table, for reading the occurrences back.
-enum Entry : std::size_t {
-  include_ignored,
-  ignored,
-  force_run_in_process,
-  exclude_should_panic,
-  test,
-  bench,
-  list,
-  fail_fast,
-  help,
-  logfile,
-  no_capture,
-  test_threads,
-  skip,
-  quiet,
-  exact,
-  color,
-  format,
-  show_output,
-  unstable,
-  report_time,
-  ensure_time,
-  shuffle,
-  shuffle_seed,
-  nocapture,
-};
+// The position of the entry whose main name is `name`, found when the program is compiled:
+// a name that is not in the table does not compile.
+consteval std::size_t entry(std::string_view name) {
+  for (std::size_t i = 0; i < k_entry_count; ++i) {
+    if (k_parse_table[i].main_name() == name) {
+      return i;
+    }
+  }
+  throw "no option of that name";
+}
 
 // The main names first, then the aliases.
 std::optional<std::size_t> find_option(std::string_view name) {
@@ -60,18 +44,11 @@ std::optional<std::size_t> find_option(std::string_view name) {
   return std::nullopt;
 }
 
-// The length of the UTF-8 character that starts `text` (the arguments are valid UTF-8).
+// The length of the character that starts `text` (arguments are valid UTF-8; a byte that
+// starts no valid sequence counts as one character).
 std::size_t character_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  std::size_t length = 1;
-  if (lead >= 0xF0) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = 3;
-  } else if (lead >= 0xC0) {
-    length = 2;
-  }
-  return length < text.size() ? length : text.size();
+  const std::size_t length = utf8_sequence_length(text);
+  return length == 0 ? 1 : length;
 }
 
 Refused refused(std::string message) { return Refused{std::move(message)}; }
@@ -90,12 +67,12 @@ struct Scan {
   std::array<std::size_t, k_entry_count> counts{};
   std::vector<std::string_view> free;
 
-  bool given(Entry entry) const { return counts[entry] > 0; }
-  std::optional<std::string_view> value(Entry entry) const {
-    if (values[entry].empty()) {
+  bool given(std::size_t index) const { return counts[index] > 0; }
+  std::optional<std::string_view> value(std::size_t index) const {
+    if (values[index].empty()) {
       return std::nullopt;
     }
-    return values[entry].front();
+    return values[index].front();
   }
 };
 
@@ -182,42 +159,34 @@ std::optional<Refused> scan_arguments(std::span<const std::string_view> argument
 
 // Builds the options from a complete scan, in the fixed order of checks: the first refusal
 // ends the derivation.
-ParseOutcome derive_options(const Scan& scan, const Environment& environment,
-                            CommandLineOutput& output) {
+ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
   RunOptions options;
 
-  const auto gate = check_unstable_gate(scan.value(unstable), environment);
+  const auto gate = check_unstable_gate(scan.value(entry("Z")), environment);
   if (!gate) {
     return refused(gate.error());
   }
   const bool unstable_allowed = *gate;
 
-  struct GatedFlag {
-    Entry entry;
-    bool RunOptions::*field;  // nullptr for the timing flags, which build `timing` below
-  };
-  constexpr GatedFlag k_gated_flags[] = {
-      {force_run_in_process, &RunOptions::force_run_in_process},
-      {exclude_should_panic, &RunOptions::exclude_should_panic},
-      {fail_fast, &RunOptions::fail_fast},
-      {report_time, nullptr},
-      {ensure_time, nullptr},
-  };
-  for (const GatedFlag& gated : k_gated_flags) {
-    if (!scan.given(gated.entry)) {
-      continue;
-    }
-    if (!unstable_allowed) {
-      return refused(gated_flag_refusal(k_parse_table[gated.entry].long_name));
-    }
-    if (gated.field != nullptr) {
-      options.*gated.field = true;
+  // The gated options are refused in table order. Each check that comes between two of them
+  // (the time variables, TEST_SHUFFLE) reads the environment only when the gate is open, when
+  // nothing is refused, so one pass over the table gives the same first refusal.
+  if (!unstable_allowed) {
+    for (std::size_t i = 0; i < k_entry_count; ++i) {
+      const OptionSpec& option = k_parse_table[i];
+      if (option.gated && scan.given(i)) {
+        return refused(option.kind == OptionKind::flag ? gated_flag_refusal(option.long_name)
+                                                       : gated_option_refusal(option.long_name));
+      }
     }
   }
+  options.force_run_in_process = scan.given(entry("force-run-in-process"));
+  options.exclude_should_panic = scan.given(entry("exclude-should-panic"));
+  options.fail_fast = scan.given(entry("fail-fast"));
 
-  if (scan.given(report_time) || scan.given(ensure_time)) {
+  if (scan.given(entry("report-time")) || scan.given(entry("ensure-time"))) {
     TimingOptions timing;
-    timing.error_on_excess = scan.given(ensure_time);
+    timing.error_on_excess = scan.given(entry("ensure-time"));
     timing.unit = read_time_limits(environment, "TEST_TIME_UNIT", k_unit_time_limits);
     timing.integration =
         read_time_limits(environment, "TEST_TIME_INTEGRATION", k_integration_time_limits);
@@ -225,19 +194,13 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
     options.timing = timing;
   }
 
-  if (scan.given(shuffle)) {
-    if (!unstable_allowed) {
-      return refused(gated_flag_refusal("shuffle"));
-    }
+  if (scan.given(entry("shuffle"))) {
     options.shuffle = true;
   } else if (unstable_allowed) {
     options.shuffle = read_flag_variable(environment, "TEST_SHUFFLE");
   }
 
-  if (const auto seed_text = scan.value(shuffle_seed)) {
-    if (!unstable_allowed) {
-      return refused(gated_option_refusal("shuffle-seed"));
-    }
+  if (const auto seed_text = scan.value(entry("shuffle-seed"))) {
     const auto seed = read_unsigned(*seed_text);
     if (!seed) {
       return refused(quoted_refusal("argument for --shuffle-seed must be a number (error: ",
@@ -248,34 +211,34 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
     options.shuffle_seed = read_shuffle_seed_variable(environment);
   }
 
-  options.exact = scan.given(exact);
-  options.list = scan.given(list);
-  options.skip.assign(scan.values[skip].begin(), scan.values[skip].end());
-  options.run_benchmarks = scan.given(bench);
-  options.run_tests = !scan.given(bench) || scan.given(test);
+  options.exact = scan.given(entry("exact"));
+  options.list = scan.given(entry("list"));
+  options.skip.assign(scan.values[entry("skip")].begin(), scan.values[entry("skip")].end());
+  options.run_benchmarks = scan.given(entry("bench"));
+  options.run_tests = !scan.given(entry("bench")) || scan.given(entry("test"));
 
-  if (const auto path = scan.value(logfile)) {
+  if (const auto path = scan.value(entry("logfile"))) {
     options.log_file = std::string(*path);
   }
 
-  if (scan.given(include_ignored) && scan.given(ignored)) {
+  if (scan.given(entry("include-ignored")) && scan.given(entry("ignored"))) {
     return refused("the options --include-ignored and --ignored are mutually exclusive");
   }
-  if (scan.given(include_ignored)) {
+  if (scan.given(entry("include-ignored"))) {
     options.ignored_mode = IgnoredMode::include;
-  } else if (scan.given(ignored)) {
+  } else if (scan.given(entry("ignored"))) {
     options.ignored_mode = IgnoredMode::only;
   }
 
   options.filters.assign(scan.free.begin(), scan.free.end());
 
-  if (scan.given(no_capture) || scan.given(nocapture)) {
+  if (scan.given(entry("no-capture")) || scan.given(entry("nocapture"))) {
     options.no_capture = true;
   } else {
     options.no_capture = read_flag_variable(environment, "TEST_NOCAPTURE");
   }
 
-  if (const auto threads_text = scan.value(test_threads)) {
+  if (const auto threads_text = scan.value(entry("test-threads"))) {
     const auto threads = read_unsigned(*threads_text);
     if (!threads) {
       return refused(quoted_refusal("argument for --test-threads must be a number > 0 (error: ",
@@ -287,7 +250,7 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
     options.test_threads = *threads;
   }
 
-  if (const auto colour = scan.value(color)) {
+  if (const auto colour = scan.value(entry("color"))) {
     if (*colour == "auto") {
       options.colour = ColourMode::auto_;
     } else if (*colour == "always") {
@@ -300,7 +263,7 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
     }
   }
 
-  if (const auto name = scan.value(format)) {
+  if (const auto name = scan.value(entry("format"))) {
     if (*name == "pretty") {
       options.format = ReportFormat::pretty;
     } else if (*name == "terse") {
@@ -314,32 +277,32 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
       return refused(quoted_refusal(
           "argument for --format must be pretty, terse, json or junit (was ", *name, ")"));
     }
-  } else if (scan.given(quiet)) {
+  } else if (scan.given(entry("quiet"))) {
     options.format = ReportFormat::terse;
   }
 
-  options.show_output = scan.given(show_output);
+  options.show_output = scan.given(entry("show-output"));
 
+  std::string warning;
   if (options.log_file) {
-    output.warn("warning: `--logfile` is deprecated");
+    warning = "warning: `--logfile` is deprecated";
   }
-  return Parsed{std::move(options)};
+  return Parsed{std::move(options), std::move(warning)};
 }
 
 }  // namespace
 
 ParseOutcome parse_command_line(std::span<const std::string_view> arguments,
-                                const Environment& environment, CommandLineOutput& output) {
+                                const Environment& environment) {
   const std::string_view program = arguments.empty() ? "..." : arguments.front();
   Scan scan;
   if (auto refusal = scan_arguments(arguments.empty() ? arguments : arguments.subspan(1), scan)) {
     return std::move(*refusal);
   }
-  if (scan.given(help)) {
-    output.show_usage(usage_text(program));
-    return HelpShown{};
+  if (scan.given(entry("help"))) {
+    return HelpShown{usage_text(program)};
   }
-  return derive_options(scan, environment, output);
+  return derive_options(scan, environment);
 }
 
 }  // namespace hwsuite

@@ -6,37 +6,34 @@
 #include <string_view>
 #include <variant>
 
+#include "base/environment.h"
 #include "cli/run_options.h"
-#include "entry/environment.h"
 
 namespace hwsuite {
 
-// What the parse writes besides its outcome. The usage text must be written whole or the
-// implementation throws FatalError; the warning is written on a best-effort basis.
-class CommandLineOutput {
- public:
-  virtual ~CommandLineOutput() = default;
-  virtual void show_usage(std::string_view text) = 0;
-  virtual void warn(std::string_view text) = 0;
-};
-
+// The usage text, for the caller to write whole to standard output.
 struct HelpShown {
+  std::string usage;
   bool operator==(const HelpShown&) const = default;
 };
 struct Refused {
   std::string message;  // one line, without prefix or line feed
   bool operator==(const Refused&) const = default;
 };
+// The options, and the deprecation warning for "--logfile" that the caller writes to standard
+// error (without a line feed) before it acts on them; empty when there is none.
 struct Parsed {
   RunOptions options;
+  std::string warning;
   bool operator==(const Parsed&) const = default;
 };
 using ParseOutcome = std::variant<HelpShown, Refused, Parsed>;
 
 // `arguments` are the process arguments, the program name first (may be empty). The
 // environment settings are folded into the options as they are derived; a malformed setting
-// throws FatalError.
+// throws FatalError. Nothing is written: the usage text and the warning come back in the
+// outcome.
 ParseOutcome parse_command_line(std::span<const std::string_view> arguments,
-                                const Environment& environment, CommandLineOutput& output);
+                                const Environment& environment);
 
 }  // namespace hwsuite

@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "entry/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace hwsuite {
 namespace {
-
-class RecordingOutput final : public CommandLineOutput {
- public:
-  void show_usage(std::string_view text) override { usage += text; }
-  void warn(std::string_view text) override { warnings += text; }
-  std::string usage;
-  std::string warnings;
-};
 
 struct Result {
   ParseOutcome outcome;
@@ -28,12 +20,18 @@ struct Result {
 
 Result parse(std::vector<std::string_view> arguments, const Environment& environment = {}) {
   arguments.insert(arguments.begin(), "./suite");
-  RecordingOutput output;
   try {
-    ParseOutcome outcome = parse_command_line(arguments, environment, output);
-    return Result{std::move(outcome), output.usage, output.warnings, ""};
+    ParseOutcome outcome = parse_command_line(arguments, environment);
+    std::string usage;
+    std::string warnings;
+    if (const auto* help = std::get_if<HelpShown>(&outcome)) {
+      usage = help->usage;
+    } else if (const auto* parsed = std::get_if<Parsed>(&outcome)) {
+      warnings = parsed->warning;
+    }
+    return Result{std::move(outcome), usage, warnings, ""};
   } catch (const FatalError& error) {
-    return Result{HelpShown{}, output.usage, output.warnings, error.message()};
+    return Result{HelpShown{}, "", "", error.message()};
   }
 }
 
@@ -401,13 +399,11 @@ TEST(ParseCommandLine, ShowsHelpForEveryFormOfTheOption) {
 }
 
 TEST(ParseCommandLine, NamesTheProgramAsPassedOrDots) {
-  RecordingOutput output;
   const std::string_view arguments[] = {"/usr/lib/x/suite", "-h"};
-  static_cast<void>(parse_command_line(arguments, Environment{}, output));
-  EXPECT_TRUE(output.usage.starts_with("Usage: /usr/lib/x/suite [OPTIONS]"));
+  const ParseOutcome help = parse_command_line(arguments, Environment{});
+  EXPECT_TRUE(std::get<HelpShown>(help).usage.starts_with("Usage: /usr/lib/x/suite [OPTIONS]"));
 
-  RecordingOutput empty_output;
-  const ParseOutcome outcome = parse_command_line({}, Environment{}, empty_output);
+  const ParseOutcome outcome = parse_command_line({}, Environment{});
   EXPECT_EQ(std::get<Parsed>(outcome).options, RunOptions{});
 }
 

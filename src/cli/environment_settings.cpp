@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "cli/unsigned_number.h"
-#include "entry/fatal_error.h"
 
 namespace hwsuite {
 

@@ -3,12 +3,12 @@
 // malformed values.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
+#include "base/environment.h"
+#include "base/system.h"
 #include "cli/run_options.h"
-#include "entry/environment.h"
 
 namespace hwsuite {
 
@@ -31,9 +31,6 @@ TimeLimits read_time_limits(const Environment& environment, std::string_view nam
 // The seed from TEST_SHUFFLE_SEED, or nothing when unset. Throws FatalError on a malformed
 // value.
 std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& environment);
-
-// The number of processors available to the process, or nothing when it cannot be told.
-using ProcessorCount = std::function<std::optional<std::uint64_t>()>;
 
 // The thread count when "--test-threads" is absent: TEST_THREADS, else the processors
 // available, else 1. Throws FatalError on a malformed TEST_THREADS (0 included).

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "entry/expected.h"
+#include "base/expected.h"
 
 namespace hwsuite {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "entry/environment.h"
-#include "entry/expected.h"
+#include "base/environment.h"
+#include "base/expected.h"
 
 namespace hwsuite {
 

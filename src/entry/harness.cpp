@@ -2,33 +2,24 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "cli/command_line.h"
-#include "entry/fatal_error.h"
 #include "entry/suite_runner.h"
 
 namespace hwsuite {
 
 namespace {
 
-class HarnessOutput final : public CommandLineOutput {
- public:
-  explicit HarnessOutput(const Platform& platform) : platform_(platform) {}
-
-  void show_usage(std::string_view text) override {
-    auto written = platform_.out->write(text);
-    if (written) {
-      written = platform_.out->flush();
-    }
-    if (!written) {
-      throw FatalError("failed printing to stdout: " + display_io_error(written.error()));
-    }
+// The usage text goes out whole, or the program stops.
+void show_usage(const Platform& platform, std::string_view usage) {
+  auto written = platform.out->write(usage);
+  if (written) {
+    written = platform.out->flush();
   }
-
-  void warn(std::string_view text) override { platform_.write_error(text); }
-
- private:
-  const Platform& platform_;
-};
+  if (!written) {
+    throw FatalError("failed printing to stdout: " + display_io_error(written.error()));
+  }
+}
 
 int report_io_error(const Platform& platform, const IoError& error) {
   platform.write_error("error: io error when listing tests: " + describe_io_error(error) + "\n");
@@ -39,16 +30,20 @@ int report_io_error(const Platform& platform, const IoError& error) {
 
 int run_harness(std::span<const std::string_view> arguments, std::span<const TestCase> tests,
                 const Platform& platform) {
-  HarnessOutput output(platform);
-  ParseOutcome outcome = parse_command_line(arguments, *platform.environment, output);
-  if (std::holds_alternative<HelpShown>(outcome)) {
+  const ParseOutcome outcome = parse_command_line(arguments, *platform.environment);
+  if (const auto* help = std::get_if<HelpShown>(&outcome)) {
+    show_usage(platform, help->usage);
     return k_exit_success;
   }
   if (const auto* refusal = std::get_if<Refused>(&outcome)) {
     platform.write_error("error: " + refusal->message + "\n");
     return k_exit_failure;
   }
-  const RunOptions& options = std::get<Parsed>(outcome).options;
+  const Parsed& parsed = std::get<Parsed>(outcome);
+  if (!parsed.warning.empty()) {
+    platform.write_error(parsed.warning);
+  }
+  const RunOptions& options = parsed.options;
   if (options.list) {
     if (auto listed = list_suite(options, tests, platform); !listed) {
       return report_io_error(platform, listed.error());

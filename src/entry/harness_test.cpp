@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace hwsuite {
 namespace {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/environment.h"
-#include "entry/fatal_error.h"
+#include "base/environment.h"
+#include "base/fatal_error.h"
+#include "base/utf8.h"
 #include "entry/harness.h"
 #include "entry/platform.h"
-#include "entry/utf8.h"
 #include "terminal/standard_output.h"
 
 namespace hwsuite {

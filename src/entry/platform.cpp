@@ -1,11 +1,9 @@
 #include "entry/platform.h"
 
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "base/system.h"
 #include "terminal/description_search.h"
 
 namespace hwsuite {
@@ -29,36 +27,7 @@ std::optional<std::uint64_t> read_wall_clock() {
          static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-std::optional<std::uint64_t> available_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) {
-      return static_cast<std::uint64_t>(count);
-    }
-  }
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (online > 0) {
-    return static_cast<std::uint64_t>(online);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
-
-void write_to_stderr(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 Platform system_platform(const Environment& environment) {
   Platform platform;

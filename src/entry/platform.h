@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/environment_settings.h"
-#include "entry/environment.h"
+#include "base/environment.h"
+#include "base/system.h"
 #include "terminal/standard_output.h"
 
 namespace hwsuite {
@@ -27,14 +27,10 @@ struct Platform {
   // earlier than the epoch.
   std::function<std::optional<std::uint64_t>()> wall_clock_nanoseconds;
   ProcessorCount processor_count;
-  // The home directory of the real user id from the user database, or nothing.
-  std::function<std::optional<std::string>()> home_directory;
+  HomeDirectoryLookup home_directory;
 };
 
 // The real operating system, over `environment` and the process's standard output.
 Platform system_platform(const Environment& environment);
-
-// Writes all of `text` to file descriptor 2, repeating interrupted writes; errors are ignored.
-void write_to_stderr(std::string_view text);
 
 }  // namespace hwsuite

@@ -3,7 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "entry/fatal_error.h"
+#include "base/fatal_error.h"
+#include "cli/environment_settings.h"
 #include "entry/log_file.h"
 #include "report/json_writer.h"
 #include "report/junit_writer.h"
@@ -132,7 +133,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   if (auto started = writer->run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
-  // No test case exists to dispatch, so the thread count and the seed order nothing here.
+  // The thread count is resolved a second time, by design, as the run starts to dispatch its
+  // test cases: TEST_THREADS is read afresh each time it is needed, never cached, so a
+  // malformed value stops the run here too. No test case exists to dispatch in this build.
   static_cast<void>(resolve_thread_count(options, platform));
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
   return writer->run_finish(counts);

@@ -4,9 +4,9 @@
 
 #include <span>
 
+#include "base/expected.h"
+#include "base/io_error.h"
 #include "cli/run_options.h"
-#include "entry/expected.h"
-#include "entry/io_error.h"
 #include "entry/platform.h"
 #include "entry/test_case.h"
 

@@ -1,6 +1,6 @@
 #include "report/json_writer.h"
 
-#include "report/decimal.h"
+#include "base/decimal.h"
 #include "report/seconds_text.h"
 
 namespace hwsuite {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "entry/report_writer.h"
+#include "report/report_writer.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {

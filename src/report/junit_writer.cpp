@@ -1,6 +1,6 @@
 #include "report/junit_writer.h"
 
-#include "report/decimal.h"
+#include "base/decimal.h"
 
 namespace hwsuite {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/report_writer.h"
+#include "report/report_writer.h"
 
 namespace hwsuite {
 namespace {

@@ -1,6 +1,6 @@
 #include "report/text_writers.h"
 
-#include "report/decimal.h"
+#include "base/decimal.h"
 #include "report/seconds_text.h"
 
 namespace hwsuite {
@@ -125,12 +125,6 @@ Expected<void, IoError> PrettyWriter::listing_finish(const ListingCounts& counts
 Expected<void, IoError> TerseWriter::listing_finish(const ListingCounts& counts) {
   static_cast<void>(counts);
   return {};
-}
-
-Expected<void, IoError> TerseWriter::run_start(std::uint64_t test_count,
-                                               std::optional<std::uint64_t> shuffle_seed) {
-  test_count_ = test_count;
-  return TextWriter::run_start(test_count, shuffle_seed);
 }
 
 }  // namespace hwsuite

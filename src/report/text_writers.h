@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "entry/report_writer.h"
+#include "report/report_writer.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
@@ -50,11 +50,6 @@ class TerseWriter final : public TextWriter {
  public:
   TerseWriter(OutputSink sink, bool colour_on) : TextWriter(std::move(sink), colour_on) {}
   Expected<void, IoError> listing_finish(const ListingCounts& counts) override;
-  Expected<void, IoError> run_start(std::uint64_t test_count,
-                                    std::optional<std::uint64_t> shuffle_seed) override;
-
- private:
-  std::uint64_t test_count_ = 0;
 };
 
 }  // namespace hwsuite

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "entry/utf8.h"
+#include "base/utf8.h"
 
 namespace hwsuite {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry/utf8.h"
+#include "base/utf8.h"
 #include "terminal/compiled_description.h"
 #include "terminal/fallback_description.h"
 
@@ -53,22 +53,14 @@ bool exists(const std::string& path) {
 // The first character of `name` as its UTF-8 bytes, and its code point in lowercase
 // hexadecimal; nothing when `name` does not start with a valid UTF-8 character.
 std::optional<std::pair<std::string_view, std::string>> first_character(std::string_view name) {
-  const auto lead = static_cast<std::uint8_t>(name[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  const std::string_view bytes = name.substr(0, length);
-  if (bytes.size() != length || !is_valid_utf8(bytes)) {
+  const std::size_t length = utf8_sequence_length(name);
+  if (length == 0) {
     return std::nullopt;
   }
-  std::uint32_t code_point = length == 1   ? lead
-                             : length == 2 ? lead & 0x1Fu
-                             : length == 3 ? lead & 0x0Fu
-                                           : lead & 0x07u;
-  for (std::size_t i = 1; i < length; ++i) {
-    code_point = code_point << 6 | (static_cast<std::uint8_t>(bytes[i]) & 0x3Fu);
-  }
+  const std::string_view bytes = name.substr(0, length);
   std::array<char, 8> digits{};
   const auto converted =
-      std::to_chars(digits.data(), digits.data() + digits.size(), code_point, 16);
+      std::to_chars(digits.data(), digits.data() + digits.size(), utf8_code_point(bytes), 16);
   return std::pair{bytes, std::string(digits.data(), converted.ptr)};
 }
 
@@ -215,11 +207,6 @@ Expected<TerminalDescription, DescriptionError> read_terminal_description(
     return mintty_description();
   }
   return description;
-}
-
-Expected<TerminalDescription, DescriptionError> read_terminal_description(
-    const Environment& environment) {
-  return read_terminal_description(environment, user_database_home_directory);
 }
 
 }  // namespace hwsuite

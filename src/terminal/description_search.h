@@ -1,19 +1,16 @@
 #pragma once
 // Finding the description file of the terminal named by TERM, and reading it.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "entry/environment.h"
-#include "entry/expected.h"
+#include "base/environment.h"
+#include "base/expected.h"
+#include "base/system.h"
 #include "terminal/terminal_description.h"
 
 namespace hwsuite {
-
-// The home directory of the process's real user id, or nothing.
-using HomeDirectoryLookup = std::function<std::optional<std::string>()>;
 
 // The system's user database: the home directory of getuid(), when it has a non-empty one.
 std::optional<std::string> user_database_home_directory();
@@ -32,9 +29,5 @@ std::optional<std::string> find_description_file(std::string_view name,
 // any failure after TERM was read gives mintty_description() instead.
 Expected<TerminalDescription, DescriptionError> read_terminal_description(
     const Environment& environment, const HomeDirectoryLookup& home_directory);
-
-// The same with the system's user database.
-Expected<TerminalDescription, DescriptionError> read_terminal_description(
-    const Environment& environment);
 
 }  // namespace hwsuite

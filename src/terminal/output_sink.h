@@ -7,10 +7,10 @@
 #include <memory>
 #include <string_view>
 
+#include "base/environment.h"
+#include "base/expected.h"
+#include "base/io_error.h"
 #include "cli/run_options.h"
-#include "entry/environment.h"
-#include "entry/expected.h"
-#include "entry/io_error.h"
 #include "terminal/description_search.h"
 #include "terminal/standard_output.h"
 #include "terminal/terminal_writer.h"

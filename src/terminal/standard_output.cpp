@@ -1,19 +1,9 @@
 #include "terminal/standard_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 namespace hwsuite {
-
-RawWriteResult write_to_stdout(std::string_view bytes) {
-  const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-  if (written < 0) {
-    return {0, errno};
-  }
-  return {static_cast<std::size_t>(written), 0};
-}
 
 Expected<void, IoError> StandardOutput::write_through(std::string_view& pending) {
   while (!pending.empty()) {

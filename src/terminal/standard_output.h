@@ -3,24 +3,14 @@
 // line-buffered with a buffer of 1024 bytes.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "entry/expected.h"
-#include "entry/io_error.h"
+#include "base/expected.h"
+#include "base/io_error.h"
+#include "base/system.h"
 
 namespace hwsuite {
-
-// What one write(2) did: `written` bytes accepted, or `error` (an errno) when not 0.
-struct RawWriteResult {
-  std::size_t written = 0;
-  int error = 0;
-};
-using RawWrite = std::function<RawWriteResult(std::string_view bytes)>;
-
-// write(2) on file descriptor 1.
-RawWriteResult write_to_stdout(std::string_view bytes);
 
 class StandardOutput {
  public:

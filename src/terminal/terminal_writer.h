@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "entry/expected.h"
-#include "entry/io_error.h"
+#include "base/expected.h"
+#include "base/io_error.h"
 #include "terminal/standard_output.h"
 #include "terminal/terminal_description.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/expected.h"
-#include "entry/io_error.h"
+#include "base/expected.h"
+#include "base/io_error.h"
 
 namespace hwsuite {
 

@@ -1,14 +1,15 @@
 #pragma once
-// Unsigned integers as plain decimal digits.
+// Integers as plain decimal digits: no sign for unsigned values, no leading zeros, no grouping.
 
 #include <charconv>
-#include <cstdint>
+#include <concepts>
 #include <string>
 
 namespace hwsuite {
 
-inline std::string decimal(std::uint64_t value) {
-  char digits[20];
+template <std::integral Integer>
+std::string decimal(Integer value) {
+  char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
   return std::string(digits, result.ptr);
 }

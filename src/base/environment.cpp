@@ -1,8 +1,8 @@
-#include "entry/environment.h"
+#include "base/environment.h"
 
 #include <unistd.h>
 
-#include "entry/utf8.h"
+#include "base/utf8.h"
 
 namespace hwsuite {
 

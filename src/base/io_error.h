@@ -23,10 +23,6 @@ class IoError {
     return IoError(Source::custom, 0, kind, std::move(message));
   }
 
-  bool is_os_error() const { return source_ == Source::os; }
-  int os_code() const { return code_; }
-  const std::string& message() const { return message_; }
-
   bool operator==(const IoError&) const = default;
 
  private:

@@ -1,20 +1,15 @@
-#include "entry/io_error.h"
+#include "base/io_error.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+
+#include "base/decimal.h"
 
 namespace hwsuite {
 
 namespace {
 
 constexpr std::string_view k_write_zero_message = "failed to write whole buffer";
-
-std::string decimal(int value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
-}
 
 std::string_view custom_kind_name(ErrorKind kind) {
   switch (kind) {

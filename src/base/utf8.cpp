@@ -1,14 +1,14 @@
-#include "entry/utf8.h"
+#include "base/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace hwsuite {
 
-namespace {
-
-// Length of the valid UTF-8 sequence that starts at `bytes[at]`, or 0 when none does.
-std::size_t valid_sequence_length(std::string_view bytes, std::size_t at) {
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) {
+    return 0;
+  }
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = byte(at);
   if (lead < 0x80) {
@@ -50,7 +50,18 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t at) {
   return length;
 }
 
-}  // namespace
+std::uint32_t utf8_code_point(std::string_view sequence) {
+  const auto lead = static_cast<std::uint8_t>(sequence.front());
+  const std::size_t length = sequence.size();
+  std::uint32_t code_point = length == 1   ? lead
+                             : length == 2 ? lead & 0x1Fu
+                             : length == 3 ? lead & 0x0Fu
+                                           : lead & 0x07u;
+  for (std::size_t i = 1; i < length; ++i) {
+    code_point = code_point << 6 | (static_cast<std::uint8_t>(sequence[i]) & 0x3Fu);
+  }
+  return code_point;
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
@@ -59,7 +70,7 @@ bool is_valid_utf8(std::string_view bytes) {
       ++at;
       continue;
     }
-    const std::size_t length = valid_sequence_length(bytes, at);
+    const std::size_t length = utf8_sequence_length(bytes, at);
     if (length == 0) {
       return false;
     }
@@ -74,7 +85,7 @@ std::string escape_invalid_utf8(std::string_view bytes) {
   text.reserve(bytes.size() + 8);
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t length = valid_sequence_length(bytes, at);
+    const std::size_t length = utf8_sequence_length(bytes, at);
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
     if (length > 1) {
       text.append(bytes.substr(at, length));

@@ -1,0 +1,47 @@
+#include "base/system.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace hwsuite {
+
+RawWriteResult write_to_stdout(std::string_view bytes) {
+  const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (written < 0) {
+    return {0, errno};
+  }
+  return {static_cast<std::size_t>(written), 0};
+}
+
+void write_to_stderr(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::optional<std::uint64_t> available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) {
+      return static_cast<std::uint64_t>(count);
+    }
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (online > 0) {
+    return static_cast<std::uint64_t>(online);
+  }
+  return std::nullopt;
+}
+
+}  // namespace hwsuite

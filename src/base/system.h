@@ -1,0 +1,36 @@
+#pragma once
+// The seams to the operating system that the layers above take as values, so that tests can
+// replace them, and the real calls behind them.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hwsuite {
+
+// What one write(2) did: `written` bytes accepted, or `error` (an errno) when not 0.
+struct RawWriteResult {
+  std::size_t written = 0;
+  int error = 0;
+};
+using RawWrite = std::function<RawWriteResult(std::string_view bytes)>;
+
+// The number of processors available to the process, or nothing when it cannot be told.
+using ProcessorCount = std::function<std::optional<std::uint64_t>()>;
+
+// The home directory of the process's real user id, or nothing.
+using HomeDirectoryLookup = std::function<std::optional<std::string>()>;
+
+// One write(2) on file descriptor 1.
+RawWriteResult write_to_stdout(std::string_view bytes);
+
+// Writes all of `text` to file descriptor 2, repeating interrupted writes; errors are ignored.
+void write_to_stderr(std::string_view text);
+
+// The processors in this process's affinity mask, else the processors online.
+std::optional<std::uint64_t> available_processors();
+
+}  // namespace hwsuite
