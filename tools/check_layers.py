@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a layer above its own.
 
-The layers, from the foundations up: base, cli, terminal, report, entry. A file may include
+The layers, from the foundations up: base, cli, terminal, report, runner, entry. A file may include
 headers of its own layer and of the layers below it, never of one above.
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["base", "cli", "terminal", "report", "entry"]
+LAYERS = ["base", "cli", "terminal", "report", "runner", "entry"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.MULTILINE)
 
 

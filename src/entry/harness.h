@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "entry/platform.h"
-#include "entry/test_case.h"
+#include "runner/test_case.h"
 
 namespace hwsuite {
 

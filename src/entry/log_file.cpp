@@ -16,6 +16,23 @@ Expected<LogFile, IoError> LogFile::create(const std::string& path) {
   return LogFile(descriptor);
 }
 
+Expected<void, IoError> LogFile::write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(descriptor_, text.data(), text.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0) {
+      return unexpected(IoError::from_errno(errno));
+    }
+    if (written == 0) {
+      return unexpected(IoError::write_zero());
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
 LogFile::~LogFile() {
   if (descriptor_ >= 0) {
     ::close(descriptor_);

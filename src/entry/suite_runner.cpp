@@ -3,12 +3,14 @@
 #include <memory>
 #include <optional>
 
+#include "base/decimal.h"
 #include "base/fatal_error.h"
 #include "cli/environment_settings.h"
 #include "entry/log_file.h"
 #include "report/json_writer.h"
 #include "report/junit_writer.h"
 #include "report/text_writers.h"
+#include "runner/execution.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
@@ -49,8 +51,8 @@ std::unique_ptr<ReportWriter> make_run_writer(const RunOptions& options, OutputS
   return std::make_unique<JunitWriter>(std::move(sink));
 }
 
-// The thread count for this run. No report of the empty suite depends on it, but a malformed
-// TEST_THREADS stops the run wherever it is resolved.
+// The thread count for this run. A malformed TEST_THREADS stops the run wherever it is
+// resolved.
 std::uint64_t resolve_thread_count(const RunOptions& options, const Platform& platform) {
   if (options.test_threads) {
     return *options.test_threads;
@@ -85,10 +87,180 @@ Expected<std::optional<LogFile>, IoError> open_log_file(const RunOptions& option
   return std::optional<LogFile>(std::move(*created));
 }
 
-ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
-  const std::uint64_t nanoseconds = end > start ? end - start : 0;
+// One line of the log file, when there is one.
+Expected<void, IoError> log_line(std::optional<LogFile>& log_file, std::string_view word,
+                                 std::string_view name) {
+  if (!log_file) {
+    return {};
+  }
+  std::string line(word);
+  line += ' ';
+  line += name;
+  line += '\n';
+  return log_file->write(line);
+}
+
+ElapsedTime elapsed(std::uint64_t nanoseconds) {
   return ElapsedTime{nanoseconds / 1'000'000'000u,
                      static_cast<std::uint32_t>(nanoseconds % 1'000'000'000u)};
+}
+
+ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
+  return elapsed(end > start ? end - start : 0);
+}
+
+ListedTest listed(const TestCase& test) { return {test.name, test.benchmark, test.ignored}; }
+
+std::string_view log_word(TestOutcome outcome) {
+  switch (outcome) {
+    case TestOutcome::passed:
+      return "ok";
+    case TestOutcome::failed:
+      return "failed";
+    case TestOutcome::ignored:
+      return "ignored";
+    case TestOutcome::measured:
+      break;
+  }
+  return "bench";
+}
+
+// Reports each test of a run as the executor hands it over and finishes it: the writer's
+// events, the counts, the log file, and the time limits.
+class RunReporter final : public ExecutionEvents {
+ public:
+  RunReporter(const RunOptions& options, ReportWriter& writer, std::optional<LogFile>& log_file,
+              RunCounts& counts)
+      : options_(options), writer_(writer), log_file_(log_file), counts_(counts) {}
+
+  void set_tests(std::span<const TestCase* const> tests) { tests_ = tests; }
+  bool any_failed() const { return counts_.failed > 0; }
+
+  Expected<void, IoError> started(std::size_t index) override {
+    return writer_.test_started(listed(*tests_[index]));
+  }
+
+  Expected<void, IoError> finished(std::size_t index, Execution execution) override {
+    const TestCase& test = *tests_[index];
+    TestResult result;
+    result.name = std::string(test.name);
+    result.benchmark = test.benchmark;
+    result.message = std::move(execution.message);
+    result.bench = execution.bench;
+    if (options_.timing && !execution.bench) {
+      apply_time_limits(execution.nanoseconds, execution.passed, result);
+    }
+    if (!execution.passed) {
+      result.outcome = TestOutcome::failed;
+    } else {
+      result.outcome = result.bench ? TestOutcome::measured : TestOutcome::passed;
+    }
+    switch (result.outcome) {
+      case TestOutcome::failed:
+        ++counts_.failed;
+        result.output = std::move(execution.output);
+        break;
+      case TestOutcome::measured:
+        ++counts_.measured;
+        break;
+      case TestOutcome::passed:
+      case TestOutcome::ignored:
+        ++counts_.passed;
+        if (options_.show_output) {
+          result.output = std::move(execution.output);
+          counts_.successes.push_back(Success{result.name, result.output});
+        }
+        break;
+    }
+    return report(std::move(result));
+  }
+
+  // A test that this run ignores: reported without being run.
+  Expected<void, IoError> ignored(const TestCase& test) {
+    if (auto started = writer_.test_started(listed(test)); !started) {
+      return started;
+    }
+    ++counts_.ignored;
+    TestResult result;
+    result.name = std::string(test.name);
+    result.benchmark = test.benchmark;
+    result.outcome = TestOutcome::ignored;
+    return report(std::move(result));
+  }
+
+ private:
+  // The time shows in the report, coloured past the unit-test limits; with --ensure-time a
+  // test past its critical limit fails.
+  void apply_time_limits(std::uint64_t nanoseconds, bool& passed, TestResult& result) const {
+    const TimeLimits& limits = options_.timing->unit;
+    result.exec_time = elapsed(nanoseconds);
+    const std::uint64_t milliseconds = nanoseconds / 1'000'000u;
+    if (nanoseconds > limits.critical_ms * 1'000'000u) {
+      result.time_class = TimeClass::critical;
+      if (options_.timing->error_on_excess && passed) {
+        passed = false;
+        result.message = "the test ran for " + decimal(milliseconds) +
+                         " ms, past its time limit of " + decimal(limits.critical_ms) + " ms";
+      }
+    } else if (nanoseconds > limits.warn_ms * 1'000'000u) {
+      result.time_class = TimeClass::warn;
+    }
+  }
+
+  Expected<void, IoError> report(TestResult result) {
+    if (auto logged = log_line(log_file_, log_word(result.outcome), result.name); !logged) {
+      return logged;
+    }
+    if (auto written = writer_.test_finished(result); !written) {
+      return written;
+    }
+    if (result.outcome == TestOutcome::failed) {
+      counts_.failures.push_back(std::move(result));
+    }
+    return {};
+  }
+
+  const RunOptions& options_;
+  ReportWriter& writer_;
+  std::optional<LogFile>& log_file_;
+  RunCounts& counts_;
+  std::span<const TestCase* const> tests_;
+};
+
+// Runs the selected tests: ignored ones are reported as such, the others are executed, and
+// measured benchmarks run after the tests, one at a time.
+Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selected,
+                                     const RunOptions& options, std::uint64_t threads,
+                                     RunReporter& reporter) {
+  std::vector<const TestCase*> tests;
+  std::vector<const TestCase*> benchmarks;
+  for (const TestCase* test : selected) {
+    if (test->ignored && options.ignored_mode == IgnoredMode::exclude) {
+      if (auto reported = reporter.ignored(*test); !reported) {
+        return reported;
+      }
+    } else if (test->benchmark && options.run_benchmarks) {
+      benchmarks.push_back(test);
+    } else {
+      tests.push_back(test);
+    }
+  }
+  ExecutionSettings settings;
+  settings.threads = static_cast<std::size_t>(threads);
+  settings.capture = !options.no_capture;
+  settings.in_process = options.force_run_in_process;
+  settings.fail_fast = options.fail_fast;
+  reporter.set_tests(tests);
+  if (auto executed = execute_tests(tests, settings, reporter); !executed) {
+    return executed;
+  }
+  if (benchmarks.empty() || (options.fail_fast && reporter.any_failed())) {
+    return {};
+  }
+  settings.threads = 1;
+  settings.measure_benchmarks = true;
+  reporter.set_tests(benchmarks);
+  return execute_tests(benchmarks, settings, reporter);
 }
 
 }  // namespace
@@ -109,6 +281,13 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
     if (test->ignored) {
       ++counts.ignored;
     }
+    if (auto logged = log_line(*log_file, test->benchmark ? "benchmark" : "test", test->name);
+        !logged) {
+      return logged;
+    }
+    if (auto written = writer->test_listed(listed(*test)); !written) {
+      return written;
+    }
   }
   return writer->listing_finish(counts);
 }
@@ -126,17 +305,24 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   RunCounts counts;
   counts.show_output = options.show_output;
   const std::uint64_t start = platform.monotonic_nanoseconds();
-  const std::vector<const TestCase*> selected = filter_tests(tests, options);
+  std::vector<const TestCase*> selected = filter_tests(tests, options);
   counts.filtered_out = tests.size() - selected.size();
   const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
+  if (seed) {
+    shuffle_tests(selected, *seed);
+  }
   counts.total = selected.size();
   if (auto started = writer->run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
   // The thread count is resolved a second time, by design, as the run starts to dispatch its
   // test cases: TEST_THREADS is read afresh each time it is needed, never cached, so a
-  // malformed value stops the run here too. No test case exists to dispatch in this build.
-  static_cast<void>(resolve_thread_count(options, platform));
+  // malformed value stops the run here too.
+  const std::uint64_t threads = resolve_thread_count(options, platform);
+  RunReporter reporter(options, *writer, *log_file, counts);
+  if (auto ran = run_selected(selected, options, threads, reporter); !ran) {
+    return unexpected(std::move(ran.error()));
+  }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
   return writer->run_finish(counts);
 }

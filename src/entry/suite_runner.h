@@ -8,7 +8,7 @@
 #include "base/io_error.h"
 #include "cli/run_options.h"
 #include "entry/platform.h"
-#include "entry/test_case.h"
+#include "runner/test_case.h"
 
 namespace hwsuite {
 

@@ -1,6 +1,7 @@
 #include "report/json_writer.h"
 
 #include "base/decimal.h"
+#include "base/utf8.h"
 #include "report/seconds_text.h"
 
 namespace hwsuite {
@@ -67,6 +68,134 @@ std::string json_run_finished_line(const RunCounts& counts) {
   }
   line += " }\n";
   return line;
+}
+
+void append_json_string(std::string& line, std::string_view text) {
+  constexpr char k_hex[] = "0123456789abcdef";
+  const auto append_code = [&](unsigned code) {
+    line += "\\u00";
+    line += k_hex[code >> 4];
+    line += k_hex[code & 0x0F];
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text, at);
+      if (length == 0) {
+        append_code(byte);
+        ++at;
+      } else {
+        line.append(text.substr(at, length));
+        at += length;
+      }
+      continue;
+    }
+    switch (byte) {
+      case '"':
+        line += "\\\"";
+        break;
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          append_code(byte);
+        } else {
+          line += static_cast<char>(byte);
+        }
+    }
+    ++at;
+  }
+}
+
+namespace {
+
+// `{ "type": "test", "event": "{event}", "name": "{name}"`, without the closing brace.
+std::string test_line_start(bool benchmark, std::string_view event, std::string_view name) {
+  std::string line;
+  line.reserve(k_line_capacity + name.size());
+  line += benchmark ? R"({ "type": "bench", "event": ")" : R"({ "type": "test", "event": ")";
+  line += event;
+  line += R"(", "name": ")";
+  append_json_string(line, name);
+  line += '"';
+  return line;
+}
+
+std::string_view event_of(TestOutcome outcome) {
+  switch (outcome) {
+    case TestOutcome::failed:
+      return "failed";
+    case TestOutcome::ignored:
+      return "ignored";
+    case TestOutcome::passed:
+    case TestOutcome::measured:
+      break;
+  }
+  return "ok";
+}
+
+}  // namespace
+
+std::string json_test_listed_line(const ListedTest& test) {
+  std::string line = test_line_start(test.benchmark, "discovered", test.name);
+  line += test.ignored ? R"(, "ignored": true })" : R"(, "ignored": false })";
+  line += '\n';
+  return line;
+}
+
+std::string json_test_started_line(const ListedTest& test) {
+  std::string line = test_line_start(test.benchmark, "started", test.name);
+  line += " }\n";
+  return line;
+}
+
+std::string json_test_finished_line(const TestResult& result) {
+  std::string line = test_line_start(result.benchmark, event_of(result.outcome), result.name);
+  if (result.bench) {
+    line += R"(, "median": )";
+    line += decimal(result.bench->median);
+    line += R"(, "deviation": )";
+    line += decimal(result.bench->deviation);
+  }
+  if (result.exec_time) {
+    line += R"(, "exec_time": )";
+    line += shortest_seconds(result.exec_time->as_seconds());
+  }
+  if (!result.message.empty()) {
+    line += R"(, "message": ")";
+    append_json_string(line, result.message);
+    line += '"';
+  }
+  if (!result.output.empty()) {
+    line += R"(, "stdout": ")";
+    append_json_string(line, result.output);
+    line += '"';
+  }
+  line += " }\n";
+  return line;
+}
+
+Expected<void, IoError> JsonWriter::test_listed(const ListedTest& test) {
+  return sink_.write(json_test_listed_line(test));
+}
+
+Expected<void, IoError> JsonWriter::test_started(const ListedTest& test) {
+  return sink_.write(json_test_started_line(test));
+}
+
+Expected<void, IoError> JsonWriter::test_finished(const TestResult& result) {
+  return sink_.write(json_test_finished_line(result));
 }
 
 Expected<void, IoError> JsonWriter::listing_start() { return sink_.write(json_discovery_line()); }

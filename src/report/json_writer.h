@@ -15,6 +15,14 @@ std::string json_listing_line(const ListingCounts& counts);
 std::string json_run_started_line(std::uint64_t test_count,
                                   std::optional<std::uint64_t> shuffle_seed);
 std::string json_run_finished_line(const RunCounts& counts);
+std::string json_test_listed_line(const ListedTest& test);
+std::string json_test_started_line(const ListedTest& test);
+std::string json_test_finished_line(const TestResult& result);
+
+// `text` as the inside of a JSON string: quotes, backslashes and control characters escaped,
+// and each byte that is not part of valid UTF-8 written as the code point of the same number
+// (\u0080 to \u00ff), so that every line parses whatever a test printed.
+void append_json_string(std::string& line, std::string_view text);
 
 // Each line is assembled whole and handed to the sink as one write request; the writer never
 // flushes (the line feed passes it on).
@@ -23,9 +31,12 @@ class JsonWriter final : public ReportWriter {
   explicit JsonWriter(OutputSink sink) : sink_(std::move(sink)) {}
 
   Expected<void, IoError> listing_start() override;
+  Expected<void, IoError> test_listed(const ListedTest& test) override;
   Expected<void, IoError> listing_finish(const ListingCounts& counts) override;
   Expected<void, IoError> run_start(std::uint64_t test_count,
                                     std::optional<std::uint64_t> shuffle_seed) override;
+  Expected<void, IoError> test_started(const ListedTest& test) override;
+  Expected<void, IoError> test_finished(const TestResult& result) override;
   Expected<bool, IoError> run_finish(const RunCounts& counts) override;
 
  private:

@@ -1,6 +1,10 @@
 #include "report/junit_writer.h"
 
+#include <span>
+
 #include "base/decimal.h"
+#include "base/utf8.h"
+#include "report/seconds_text.h"
 
 namespace hwsuite {
 
@@ -17,7 +21,110 @@ std::string junit_testsuite_tag(const RunCounts& counts) {
   return tag;
 }
 
+void append_xml_text(std::string& document, std::string_view text) {
+  constexpr char k_hex[] = "0123456789abcdef";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text, at);
+      if (length != 0) {
+        document.append(text.substr(at, length));
+        at += length;
+        continue;
+      }
+    }
+    switch (byte) {
+      case '&':
+        document += "&amp;";
+        break;
+      case '<':
+        document += "&lt;";
+        break;
+      case '>':
+        document += "&gt;";
+        break;
+      case '"':
+        document += "&quot;";
+        break;
+      case '\'':
+        document += "&apos;";
+        break;
+      case '\n':
+        document += "&#10;";
+        break;
+      case '\r':
+        document += "&#13;";
+        break;
+      case '\t':
+        document += "&#9;";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
+          document += "\\x";
+          document += k_hex[byte >> 4];
+          document += k_hex[byte & 0x0F];
+        } else {
+          document += static_cast<char>(byte);
+        }
+    }
+    ++at;
+  }
+}
+
+std::string junit_testcase(const TestResult& result) {
+  std::string element = R"(<testcase classname="test" name=")";
+  append_xml_text(element, result.name);
+  element += '"';
+  if (result.exec_time) {
+    element += R"( time=")";
+    element += three_decimal_seconds(result.exec_time->as_seconds());
+    element += '"';
+  }
+  const bool failed = result.outcome == TestOutcome::failed;
+  const bool ignored = result.outcome == TestOutcome::ignored;
+  if (!failed && !ignored && result.output.empty()) {
+    element += "/>";
+    return element;
+  }
+  element += '>';
+  if (failed) {
+    // The message attribute holds the first line of the failure; the element text all of it.
+    const std::string_view message = result.message;
+    element += R"(<failure type="failure" message=")";
+    append_xml_text(element, message.substr(0, message.find('\n')));
+    element += R"(">)";
+    append_xml_text(element, message);
+    element += "</failure>";
+  }
+  if (ignored) {
+    element += "<skipped/>";
+  }
+  if (!result.output.empty()) {
+    element += "<system-out>";
+    append_xml_text(element, result.output);
+    element += "</system-out>";
+  }
+  element += "</testcase>";
+  return element;
+}
+
 Expected<void, IoError> JunitWriter::listing_start() { return {}; }
+
+Expected<void, IoError> JunitWriter::test_listed(const ListedTest& test) {
+  static_cast<void>(test);
+  return {};
+}
+
+Expected<void, IoError> JunitWriter::test_started(const ListedTest& test) {
+  static_cast<void>(test);
+  return {};
+}
+
+Expected<void, IoError> JunitWriter::test_finished(const TestResult& result) {
+  testcases_.push_back(junit_testcase(result));
+  return {};
+}
 
 Expected<void, IoError> JunitWriter::listing_finish(const ListingCounts& counts) {
   static_cast<void>(counts);
@@ -34,14 +141,28 @@ Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
 Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   // Each piece is a write request of its own; the stream holds them until the line feed.
   const std::string testsuite = junit_testsuite_tag(counts);
-  const std::string_view pieces[] = {
-      "<testsuites>",  testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
-      "</testsuites>", "\n",
+  const auto write_all =
+      [this](std::span<const std::string_view> pieces) -> Expected<void, IoError> {
+    for (const std::string_view piece : pieces) {
+      if (auto written = sink_.write(piece); !written) {
+        return written;
+      }
+    }
+    return {};
   };
-  for (const std::string_view piece : pieces) {
-    if (auto written = sink_.write(piece); !written) {
+  const std::string_view opening[] = {"<testsuites>", testsuite};
+  if (auto written = write_all(opening); !written) {
+    return unexpected(std::move(written.error()));
+  }
+  for (const std::string& testcase : testcases_) {
+    if (auto written = sink_.write(testcase); !written) {
       return unexpected(std::move(written.error()));
     }
+  }
+  const std::string_view closing[] = {"<system-out/>", "<system-err/>", "</testsuite>",
+                                      "</testsuites>", "\n"};
+  if (auto written = write_all(closing); !written) {
+    return unexpected(std::move(written.error()));
   }
   return counts.failed == 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/expected.h"
@@ -21,6 +22,37 @@ struct ElapsedTime {
     return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9;
   }
   bool operator==(const ElapsedTime&) const = default;
+};
+
+// One entry of a listing.
+struct ListedTest {
+  std::string_view name;
+  bool benchmark = false;
+  bool ignored = false;
+};
+
+// The figures of a measured benchmark, in nanoseconds per iteration.
+struct BenchFigures {
+  std::uint64_t median = 0;
+  std::uint64_t deviation = 0;  // the spread of the samples around the median
+  bool operator==(const BenchFigures&) const = default;
+};
+
+enum class TestOutcome : std::uint8_t { passed, failed, ignored, measured };
+
+// How a reported time compares with the test's time limits.
+enum class TimeClass : std::uint8_t { normal, warn, critical };
+
+// What became of one test case.
+struct TestResult {
+  std::string name;
+  bool benchmark = false;  // declared as a benchmark (measured or run once as a test)
+  TestOutcome outcome = TestOutcome::passed;
+  std::string message;  // why it failed; empty otherwise
+  std::string output;   // what it wrote while captured, when the report is to show it
+  std::optional<ElapsedTime> exec_time;  // present when times are reported
+  TimeClass time_class = TimeClass::normal;
+  std::optional<BenchFigures> bench;  // present for a measured benchmark
 };
 
 struct ListingCounts {
@@ -45,6 +77,7 @@ struct RunCounts {
   std::optional<ElapsedTime> exec_time;
   bool show_output = false;  // the writers print the successes section
   std::vector<Success> successes;
+  std::vector<TestResult> failures;  // in the order they finished
 };
 
 // One writer serves one listing or one run. The operations are called in the order
@@ -55,9 +88,14 @@ class ReportWriter {
   virtual ~ReportWriter() = default;
 
   virtual Expected<void, IoError> listing_start() = 0;
+  // One call per listed test or benchmark, between listing_start and listing_finish.
+  virtual Expected<void, IoError> test_listed(const ListedTest& test) = 0;
   virtual Expected<void, IoError> listing_finish(const ListingCounts& counts) = 0;
   virtual Expected<void, IoError> run_start(std::uint64_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) = 0;
+  // Between run_start and run_finish: a test is handed to be run, and its result.
+  virtual Expected<void, IoError> test_started(const ListedTest& test) = 0;
+  virtual Expected<void, IoError> test_finished(const TestResult& result) = 0;
   // The verdict: true when the run passed, which is exactly when `counts.failed` is 0.
   virtual Expected<bool, IoError> run_finish(const RunCounts& counts) = 0;
 };

@@ -7,7 +7,10 @@ namespace hwsuite {
 
 namespace {
 
+constexpr std::uint32_t k_red = 1;
 constexpr std::uint32_t k_green = 2;
+constexpr std::uint32_t k_yellow = 3;
+constexpr std::uint32_t k_cyan = 6;
 
 // Enough for every line with the largest numbers, so that a line is built in one allocation.
 constexpr std::size_t k_line_capacity = 192;
@@ -21,7 +24,65 @@ void append_counted(std::string& text, std::uint64_t count, std::string_view nou
   }
 }
 
+// The digits of `value` grouped in threes with commas: "1,234,567".
+std::string grouped(std::uint64_t value) {
+  const std::string digits = decimal(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) {
+      text += ',';
+    }
+    text += digits[i];
+  }
+  return text;
+}
+
+void append_line(std::string& text, std::string_view part) {
+  text += part;
+  if (!part.empty() && part.back() != '\n') {
+    text += '\n';
+  }
+}
+
+struct Verdict {
+  std::string_view word;
+  std::uint32_t colour;
+};
+
+Verdict verdict_of(TestOutcome outcome) {
+  switch (outcome) {
+    case TestOutcome::passed:
+      return {"ok", k_green};
+    case TestOutcome::failed:
+      return {"FAILED", k_red};
+    case TestOutcome::ignored:
+      return {"ignored", k_yellow};
+    case TestOutcome::measured:
+      break;
+  }
+  return {"bench:", k_cyan};
+}
+
 }  // namespace
+
+std::string listing_line(const ListedTest& test) {
+  std::string line(test.name);
+  line += test.benchmark ? ": benchmark\n" : ": test\n";
+  return line;
+}
+
+std::string bench_figures_text(const BenchFigures& figures) {
+  return " " + grouped(figures.median) + " ns/iter (+/- " + grouped(figures.deviation) + ")";
+}
+
+std::string output_entry(std::string_view name, std::string_view output, std::string_view message) {
+  std::string text = "\n---- ";
+  text += name;
+  text += " stdout ----\n";
+  append_line(text, output);
+  append_line(text, message);
+  return text;
+}
 
 std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
   std::string line;
@@ -82,6 +143,15 @@ Expected<void, IoError> TextWriter::write_piece(std::string_view text) {
 
 Expected<void, IoError> TextWriter::listing_start() { return {}; }
 
+Expected<void, IoError> TextWriter::test_listed(const ListedTest& test) {
+  return write_piece(listing_line(test));
+}
+
+Expected<void, IoError> TextWriter::test_started(const ListedTest& test) {
+  static_cast<void>(test);
+  return {};
+}
+
 Expected<void, IoError> TextWriter::run_start(std::uint64_t test_count,
                                               std::optional<std::uint64_t> shuffle_seed) {
   return write_piece(run_start_line(test_count, shuffle_seed));
@@ -93,19 +163,48 @@ Expected<void, IoError> TextWriter::write_result(const RunCounts& counts) {
       return written;
     }
     for (const Success& success : counts.successes) {
-      if (auto written = write_piece("---- " + success.name + " stdout ----\n" + success.output);
-          !written) {
+      if (success.output.empty()) {
+        continue;
+      }
+      if (auto written = write_piece(output_entry(success.name, success.output, {})); !written) {
         return written;
       }
     }
     if (auto written = write_piece("\nsuccesses:\n"); !written) {
       return written;
     }
+    for (const Success& success : counts.successes) {
+      if (auto written = write_piece("    " + success.name + "\n"); !written) {
+        return written;
+      }
+    }
+  }
+  if (!counts.failures.empty()) {
+    if (auto written = write_piece("\nfailures:\n"); !written) {
+      return written;
+    }
+    for (const TestResult& failure : counts.failures) {
+      if (auto written = write_piece(output_entry(failure.name, failure.output, failure.message));
+          !written) {
+        return written;
+      }
+    }
+    if (auto written = write_piece("\nfailures:\n"); !written) {
+      return written;
+    }
+    for (const TestResult& failure : counts.failures) {
+      if (auto written = write_piece("    " + failure.name + "\n"); !written) {
+        return written;
+      }
+    }
   }
   if (auto written = write_piece("\ntest result: "); !written) {
     return written;
   }
-  if (auto written = sink_.write_coloured("ok", k_green, colour_on_); !written) {
+  const bool passed = counts.failed == 0;
+  if (auto written =
+          sink_.write_coloured(passed ? "ok" : "FAILED", passed ? k_green : k_red, colour_on_);
+      !written) {
     return written;
   }
   return write_piece(result_counts(counts));
@@ -122,9 +221,57 @@ Expected<void, IoError> PrettyWriter::listing_finish(const ListingCounts& counts
   return write_piece(listing_summary(counts));
 }
 
+Expected<void, IoError> PrettyWriter::test_finished(const TestResult& result) {
+  if (auto written = write_piece("test " + result.name + " ... "); !written) {
+    return written;
+  }
+  const Verdict verdict = verdict_of(result.outcome);
+  if (auto written = sink_.write_coloured(verdict.word, verdict.colour, colour_on_); !written) {
+    return written;
+  }
+  if (result.bench) {
+    if (auto written = write_piece(bench_figures_text(*result.bench)); !written) {
+      return written;
+    }
+  }
+  if (result.exec_time) {
+    const std::string time = "<" + three_decimal_seconds(result.exec_time->as_seconds()) + "s>";
+    if (auto written = write_piece(" "); !written) {
+      return written;
+    }
+    if (result.time_class == TimeClass::normal) {
+      if (auto written = write_piece(time); !written) {
+        return written;
+      }
+    } else if (auto written = sink_.write_coloured(
+                   time, result.time_class == TimeClass::warn ? k_yellow : k_red, colour_on_);
+               !written) {
+      return written;
+    }
+  }
+  return write_piece("\n");
+}
+
 Expected<void, IoError> TerseWriter::listing_finish(const ListingCounts& counts) {
   static_cast<void>(counts);
   return {};
+}
+
+Expected<void, IoError> TerseWriter::test_finished(const TestResult& result) {
+  static constexpr std::string_view k_characters[] = {".", "F", "i", "b"};
+  const Verdict verdict = verdict_of(result.outcome);
+  line_open_ = true;
+  return sink_.write_coloured(k_characters[static_cast<std::size_t>(result.outcome)],
+                              verdict.colour, colour_on_);
+}
+
+Expected<bool, IoError> TerseWriter::run_finish(const RunCounts& counts) {
+  if (line_open_) {
+    if (auto written = write_piece("\n"); !written) {
+      return unexpected(std::move(written.error()));
+    }
+  }
+  return TextWriter::run_finish(counts);
 }
 
 }  // namespace hwsuite

@@ -21,11 +21,23 @@ std::string listing_summary(const ListingCounts& counts);
 // verdict word on the result line.
 std::string result_counts(const RunCounts& counts);
 
+// "{name}: test\n" or "{name}: benchmark\n", a listing's line for one entry.
+std::string listing_line(const ListedTest& test);
+
+// " {median} ns/iter (+/- {deviation})" with the digits grouped in threes.
+std::string bench_figures_text(const BenchFigures& figures);
+
+// The section entry of one test's captured output (and failure message):
+// "\n---- {name} stdout ----\n{output}{message}", each part ending in a line feed.
+std::string output_entry(std::string_view name, std::string_view output, std::string_view message);
+
 class TextWriter : public ReportWriter {
  public:
   Expected<void, IoError> listing_start() override;
+  Expected<void, IoError> test_listed(const ListedTest& test) override;
   Expected<void, IoError> run_start(std::uint64_t test_count,
                                     std::optional<std::uint64_t> shuffle_seed) override;
+  Expected<void, IoError> test_started(const ListedTest& test) override;
   Expected<bool, IoError> run_finish(const RunCounts& counts) override;
 
  protected:
@@ -33,23 +45,32 @@ class TextWriter : public ReportWriter {
 
   // One piece of text, flushed right after.
   Expected<void, IoError> write_piece(std::string_view text);
-  // The successes section when asked for, then the result line.
+  // The successes section when asked for, the failures section when a test failed, then the
+  // result line.
   Expected<void, IoError> write_result(const RunCounts& counts);
 
   OutputSink sink_;
   bool colour_on_;
 };
 
+// One line per test as it finishes: "test {name} ... {verdict}".
 class PrettyWriter final : public TextWriter {
  public:
   PrettyWriter(OutputSink sink, bool colour_on) : TextWriter(std::move(sink), colour_on) {}
   Expected<void, IoError> listing_finish(const ListingCounts& counts) override;
+  Expected<void, IoError> test_finished(const TestResult& result) override;
 };
 
+// One character per test as it finishes: "." passed, "F" failed, "i" ignored, "b" measured.
 class TerseWriter final : public TextWriter {
  public:
   TerseWriter(OutputSink sink, bool colour_on) : TextWriter(std::move(sink), colour_on) {}
   Expected<void, IoError> listing_finish(const ListingCounts& counts) override;
+  Expected<void, IoError> test_finished(const TestResult& result) override;
+  Expected<bool, IoError> run_finish(const RunCounts& counts) override;
+
+ private:
+  bool line_open_ = false;  // characters were written since the run-start line
 };
 
 }  // namespace hwsuite

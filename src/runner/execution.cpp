@@ -1,0 +1,565 @@
+#include "runner/execution.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "base/decimal.h"
+#include "runner/test_body.h"
+
+namespace hwsuite {
+
+namespace {
+
+std::uint64_t now_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Writes all of `bytes` to `descriptor`; false on an error other than an interruption.
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// `text` cut to k_kept_output_bytes, saying how much was dropped.
+void keep_bounded(std::string& text, std::uint64_t full_size) {
+  if (full_size > k_kept_output_bytes) {
+    text.resize(k_kept_output_bytes);
+    text += "\n[" + decimal(full_size - k_kept_output_bytes) + " more bytes not shown]\n";
+  }
+}
+
+// A file in memory that takes a test's standard output and standard error.
+class CaptureFile {
+ public:
+  CaptureFile() : descriptor_(::memfd_create("hwsuite-capture", MFD_CLOEXEC)) {}
+  ~CaptureFile() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+  }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+
+  bool valid() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+
+  // Empties the file for the next test.
+  void clear() const {
+    static_cast<void>(::ftruncate(descriptor_, 0));
+    static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
+  }
+
+  // What the test wrote, at most k_kept_output_bytes of it.
+  std::string contents() const {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || status.st_size <= 0) {
+      return {};
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes)),
+                     '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+      const ssize_t got =
+          ::pread(descriptor_, text.data() + have, text.size() - have, static_cast<off_t>(have));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        break;
+      }
+      have += static_cast<std::size_t>(got);
+    }
+    text.resize(have);
+    keep_bounded(text, size);
+    return text;
+  }
+
+ private:
+  int descriptor_;
+};
+
+// The record a worker sends for each test it ran, followed by the message and the output.
+struct ResultHeader {
+  std::uint32_t index;
+  std::uint8_t passed;
+  std::uint8_t has_bench;
+  std::uint16_t unused;
+  std::uint64_t nanoseconds;
+  std::uint64_t bench_median;
+  std::uint64_t bench_deviation;
+  std::uint64_t message_size;
+  std::uint64_t output_size;
+};
+
+// Points standard output and standard error at `capture` (when capturing), runs the test
+// and puts the C library's buffered output into the capture before it is read.
+Execution run_here(const TestCase& test, const ExecutionSettings& settings,
+                   const CaptureFile* capture) {
+  if (capture != nullptr) {
+    capture->clear();
+  }
+  const std::uint64_t start = now_nanoseconds();
+  BodyOutcome outcome = run_test_body(test, settings.measure_benchmarks);
+  const std::uint64_t end = now_nanoseconds();
+  std::fflush(nullptr);
+  Execution execution;
+  execution.passed = outcome.passed;
+  execution.message = std::move(outcome.message);
+  keep_bounded(execution.message, execution.message.size());
+  execution.nanoseconds = end - start;
+  execution.bench = outcome.bench;
+  if (capture != nullptr) {
+    execution.output = capture->contents();
+  }
+  return execution;
+}
+
+// The worker's side: reads test indices from `commands` until it ends, runs each test and
+// sends its record on `results`. Never returns.
+[[noreturn]] void serve(std::span<const TestCase* const> tests, const ExecutionSettings& settings,
+                        int commands, int results, const CaptureFile* capture) {
+  std::vector<std::uint32_t> indices(64);
+  for (;;) {
+    const ssize_t got = ::read(commands, indices.data(), indices.size() * sizeof(std::uint32_t));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0 || got % static_cast<ssize_t>(sizeof(std::uint32_t)) != 0) {
+      std::fflush(nullptr);
+      ::_exit(0);
+    }
+    const std::size_t count = static_cast<std::size_t>(got) / sizeof(std::uint32_t);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t index = indices[i];
+      if (index >= tests.size()) {
+        ::_exit(0);
+      }
+      if (capture != nullptr) {
+        // A test may have moved or closed them; every test starts captured.
+        ::dup2(capture->descriptor(), STDOUT_FILENO);
+        ::dup2(capture->descriptor(), STDERR_FILENO);
+      }
+      const Execution execution = run_here(*tests[index], settings, capture);
+      ResultHeader header{};
+      header.index = index;
+      header.passed = execution.passed ? 1 : 0;
+      header.has_bench = execution.bench ? 1 : 0;
+      header.nanoseconds = execution.nanoseconds;
+      if (execution.bench) {
+        header.bench_median = execution.bench->median;
+        header.bench_deviation = execution.bench->deviation;
+      }
+      header.message_size = execution.message.size();
+      header.output_size = execution.output.size();
+      std::string record(reinterpret_cast<const char*>(&header), sizeof header);
+      record += execution.message;
+      record += execution.output;
+      if (!write_all(results, record)) {
+        ::_exit(0);
+      }
+    }
+  }
+}
+
+// One worker process, from the harness's side.
+struct Worker {
+  pid_t pid = -1;
+  int commands = -1;  // write end
+  int results = -1;   // read end
+  std::unique_ptr<CaptureFile> capture;
+  std::deque<std::size_t> in_flight;  // handed over, no record yet, in order
+  std::string received;
+
+  void close_pipes() {
+    if (commands >= 0) {
+      ::close(commands);
+      commands = -1;
+    }
+    if (results >= 0) {
+      ::close(results);
+      results = -1;
+    }
+  }
+};
+
+// Starts a worker for `tests`; nothing when the system refuses a pipe, a file or a process.
+// The new worker closes `others`, the descriptors the harness holds for its other workers, so
+// that each worker's command pipe ends when the harness closes it.
+std::unique_ptr<Worker> start_worker(std::span<const TestCase* const> tests,
+                                     const ExecutionSettings& settings,
+                                     std::span<const int> others) {
+  auto worker = std::make_unique<Worker>();
+  if (settings.capture) {
+    worker->capture = std::make_unique<CaptureFile>();
+    if (!worker->capture->valid()) {
+      return nullptr;
+    }
+  }
+  int commands[2];
+  int results[2];
+  if (::pipe2(commands, O_CLOEXEC) != 0) {
+    return nullptr;
+  }
+  if (::pipe2(results, O_CLOEXEC) != 0) {
+    ::close(commands[0]);
+    ::close(commands[1]);
+    return nullptr;
+  }
+  const pid_t parent = ::getpid();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(commands[1]);
+    ::close(results[0]);
+    for (const int descriptor : others) {
+      ::close(descriptor);
+    }
+    // The worker does not outlive the harness, and behaves as an ordinary process.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+      ::_exit(0);
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+    const int null_device = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_device >= 0) {
+      ::dup2(null_device, STDIN_FILENO);
+    }
+    if (settings.capture) {
+      // Line by line, so that what a test printed before it crashed is in the capture.
+      std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    }
+    serve(tests, settings, commands[0], results[1], worker->capture.get());
+  }
+  ::close(commands[0]);
+  ::close(results[1]);
+  if (pid < 0) {
+    ::close(commands[1]);
+    ::close(results[0]);
+    return nullptr;
+  }
+  worker->pid = pid;
+  worker->commands = commands[1];
+  worker->results = results[0];
+  return worker;
+}
+
+// Runs the tests in worker processes, as many as the thread count allows.
+class WorkerPool {
+ public:
+  WorkerPool(std::span<const TestCase* const> tests, const ExecutionSettings& settings,
+             ExecutionEvents& events)
+      : tests_(tests), settings_(settings), events_(events) {
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+      pending_.push_back(i);
+    }
+  }
+
+  ~WorkerPool() {
+    for (auto& worker : workers_) {
+      ::kill(worker->pid, SIGKILL);
+      worker->close_pipes();
+      int status = 0;
+      while (::waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  Expected<void, IoError> run() {
+    while (!pending_.empty() || in_flight() > 0) {
+      if (auto dispatched = dispatch(); !dispatched) {
+        return dispatched;
+      }
+      if (in_flight() == 0) {
+        if (stopped_ || workers_.empty()) {
+          break;  // fail-fast, or no worker could be started
+        }
+        continue;
+      }
+      if (auto collected = collect(); !collected) {
+        return collected;
+      }
+    }
+    // Workers end when their command pipe closes.
+    for (auto& worker : workers_) {
+      worker->close_pipes();
+      int status = 0;
+      while (::waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    workers_.clear();
+    if (!pending_.empty() && !stopped_) {
+      return unexpected(IoError::custom(ErrorKind::other, "could not start a worker process"));
+    }
+    return {};
+  }
+
+ private:
+  std::size_t in_flight() const {
+    std::size_t count = 0;
+    for (const auto& worker : workers_) {
+      count += worker->in_flight.size();
+    }
+    return count;
+  }
+
+  // How many tests a worker may hold at once: a few, so that it rarely waits for the next,
+  // but one under fail-fast, so that nothing starts after a failure.
+  std::size_t depth() const {
+    if (settings_.fail_fast) {
+      return 1;
+    }
+    const std::size_t share = pending_.size() / (settings_.threads * 2) + 1;
+    return std::min<std::size_t>(share, 16);
+  }
+
+  Expected<void, IoError> dispatch() {
+    if (stopped_) {
+      return {};
+    }
+    const std::size_t wanted = std::min(settings_.threads, pending_.size() + in_flight());
+    while (workers_.size() < wanted) {
+      std::vector<int> others;
+      for (const auto& worker : workers_) {
+        others.insert(others.end(), {worker->commands, worker->results});
+        if (worker->capture) {
+          others.push_back(worker->capture->descriptor());
+        }
+      }
+      auto worker = start_worker(tests_, settings_, others);
+      if (!worker) {
+        break;
+      }
+      workers_.push_back(std::move(worker));
+    }
+    for (auto& worker : workers_) {
+      std::string batch;
+      while (worker->in_flight.size() < depth() && !pending_.empty()) {
+        const std::size_t index = pending_.front();
+        pending_.pop_front();
+        if (auto started = events_.started(index); !started) {
+          return started;
+        }
+        worker->in_flight.push_back(index);
+        const auto command = static_cast<std::uint32_t>(index);
+        batch.append(reinterpret_cast<const char*>(&command), sizeof command);
+      }
+      if (!batch.empty() && !write_all(worker->commands, batch)) {
+        // The worker is gone; collect() finds out how, and requeues what it held.
+      }
+    }
+    return {};
+  }
+
+  Expected<void, IoError> collect() {
+    std::vector<pollfd> watched;
+    for (const auto& worker : workers_) {
+      watched.push_back(pollfd{worker->in_flight.empty() ? -1 : worker->results, POLLIN, 0});
+    }
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      return {};  // interrupted: look again
+    }
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (watched[i].fd < 0 || watched[i].revents == 0) {
+        continue;
+      }
+      Worker& worker = *workers_[i];
+      char chunk[65536];
+      const ssize_t got = ::read(worker.results, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        if (auto lost = worker_lost(i, "", 0); !lost) {
+          return lost;
+        }
+        return {};  // the list of workers changed
+      }
+      worker.received.append(chunk, static_cast<std::size_t>(got));
+      if (auto handled = handle_records(i); !handled) {
+        return handled;
+      }
+      if (workers_.size() != watched.size()) {
+        return {};  // the list of workers changed
+      }
+    }
+    return {};
+  }
+
+  // Reports every complete record the worker sent.
+  Expected<void, IoError> handle_records(std::size_t worker_index) {
+    Worker& worker = *workers_[worker_index];
+    std::size_t at = 0;
+    while (worker.received.size() - at >= sizeof(ResultHeader)) {
+      ResultHeader header{};
+      std::memcpy(&header, worker.received.data() + at, sizeof header);
+      const bool sound = !worker.in_flight.empty() && header.index == worker.in_flight.front() &&
+                         header.message_size <= 2 * k_kept_output_bytes &&
+                         header.output_size <= 2 * k_kept_output_bytes;
+      if (!sound) {
+        worker.received.clear();
+        return worker_lost(worker_index,
+                           "the test wrote over the harness's connection to its worker", 0);
+      }
+      const std::size_t size = sizeof header + header.message_size + header.output_size;
+      if (worker.received.size() - at < size) {
+        break;
+      }
+      Execution execution;
+      execution.passed = header.passed != 0;
+      execution.nanoseconds = header.nanoseconds;
+      if (header.has_bench != 0) {
+        execution.bench = BenchFigures{header.bench_median, header.bench_deviation};
+      }
+      const char* text = worker.received.data() + at + sizeof header;
+      execution.message.assign(text, header.message_size);
+      execution.output.assign(text + header.message_size, header.output_size);
+      at += size;
+      worker.in_flight.pop_front();
+      const std::size_t index = header.index;
+      if (!execution.passed && settings_.fail_fast) {
+        stopped_ = true;
+      }
+      if (auto finished = events_.finished(index, std::move(execution)); !finished) {
+        return finished;
+      }
+    }
+    worker.received.erase(0, at);
+    return {};
+  }
+
+  // The worker ended (or broke its connection) while it held tests: the first of them fails
+  // with the cause, the others go back to the front of the queue, and the worker is replaced
+  // when the queue needs it.
+  Expected<void, IoError> worker_lost(std::size_t worker_index, std::string reason,
+                                      std::uint64_t nanoseconds) {
+    std::unique_ptr<Worker> worker = std::move(workers_[worker_index]);
+    workers_.erase(workers_.begin() + static_cast<std::ptrdiff_t>(worker_index));
+    ::kill(worker->pid, SIGKILL);
+    worker->close_pipes();
+    int status = 0;
+    while (::waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (worker->in_flight.empty()) {
+      return {};
+    }
+    const std::size_t crashed = worker->in_flight.front();
+    worker->in_flight.pop_front();
+    for (auto it = worker->in_flight.rbegin(); it != worker->in_flight.rend(); ++it) {
+      pending_.push_front(*it);
+    }
+    Execution execution;
+    execution.message = reason.empty() ? worker_ended_message(status) : std::move(reason);
+    execution.nanoseconds = nanoseconds;
+    if (worker->capture) {
+      execution.output = worker->capture->contents();
+    }
+    if (settings_.fail_fast) {
+      stopped_ = true;
+    }
+    return events_.finished(crashed, std::move(execution));
+  }
+
+  std::span<const TestCase* const> tests_;
+  const ExecutionSettings& settings_;
+  ExecutionEvents& events_;
+  std::deque<std::size_t> pending_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  bool stopped_ = false;
+};
+
+// Runs the tests one after another in this process, capturing each one's output by pointing
+// standard output and standard error at a file in memory while it runs.
+Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
+                                       const ExecutionSettings& settings, ExecutionEvents& events) {
+  std::unique_ptr<CaptureFile> capture;
+  if (settings.capture) {
+    capture = std::make_unique<CaptureFile>();
+    if (!capture->valid()) {
+      return unexpected(IoError::from_errno(errno));
+    }
+  }
+  for (std::size_t index = 0; index < tests.size(); ++index) {
+    if (auto started = events.started(index); !started) {
+      return started;
+    }
+    Execution execution;
+    if (capture) {
+      std::fflush(nullptr);
+      const int saved_out = ::dup(STDOUT_FILENO);
+      const int saved_err = ::dup(STDERR_FILENO);
+      ::dup2(capture->descriptor(), STDOUT_FILENO);
+      ::dup2(capture->descriptor(), STDERR_FILENO);
+      execution = run_here(*tests[index], settings, capture.get());
+      ::dup2(saved_out, STDOUT_FILENO);
+      ::dup2(saved_err, STDERR_FILENO);
+      ::close(saved_out);
+      ::close(saved_err);
+    } else {
+      execution = run_here(*tests[index], settings, nullptr);
+    }
+    const bool failed = !execution.passed;
+    if (auto finished = events.finished(index, std::move(execution)); !finished) {
+      return finished;
+    }
+    if (failed && settings.fail_fast) {
+      break;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string worker_ended_message(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    const char* name = ::strsignal(signal_number);
+    return "the test's process was killed by signal " + decimal(signal_number) + " (" +
+           (name != nullptr ? name : "unknown signal") + ")";
+  }
+  if (WIFEXITED(status)) {
+    return "the test ended its process with exit status " + decimal(WEXITSTATUS(status));
+  }
+  return "the test's process ended during the test";
+}
+
+Expected<void, IoError> execute_tests(std::span<const TestCase* const> tests,
+                                      const ExecutionSettings& settings, ExecutionEvents& events) {
+  if (tests.empty()) {
+    return {};
+  }
+  if (settings.in_process) {
+    return run_in_process(tests, settings, events);
+  }
+  WorkerPool pool(tests, settings, events);
+  return pool.run();
+}
+
+}  // namespace hwsuite

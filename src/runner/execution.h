@@ -1,0 +1,58 @@
+#pragma once
+// Running the selected test cases: in worker processes (isolated, output captured per test),
+// or inside the harness's own process.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/expected.h"
+#include "base/io_error.h"
+#include "report/report_writer.h"
+#include "runner/test_case.h"
+
+namespace hwsuite {
+
+struct ExecutionSettings {
+  std::size_t threads = 1;  // worker processes at most
+  bool capture = true;      // capture each test's standard output and standard error
+  bool in_process = false;  // run in this process, one test at a time
+  bool fail_fast = false;   // start no test after the first failure
+  bool measure_benchmarks = false;
+};
+
+// What became of one test, as the executor saw it.
+struct Execution {
+  bool passed = false;
+  std::string message;  // why it failed
+  std::string output;   // what it wrote while captured
+  std::uint64_t nanoseconds = 0;
+  std::optional<BenchFigures> bench;
+};
+
+// What the executor reports as it goes; an error from either call ends the execution, which
+// then returns it.
+class ExecutionEvents {
+ public:
+  virtual ~ExecutionEvents() = default;
+  // `tests[index]` is handed to a worker (or starts, in process).
+  virtual Expected<void, IoError> started(std::size_t index) = 0;
+  virtual Expected<void, IoError> finished(std::size_t index, Execution execution) = 0;
+};
+
+// The most of a test's captured output and of its failure message that is kept; past it the
+// text is cut and says how much was dropped.
+inline constexpr std::size_t k_kept_output_bytes = std::size_t{1} << 20;
+
+// Runs `tests` in their order, reporting each through `events`. In worker processes a test
+// that crashes, calls exit or corrupts its worker fails alone, with the cause, and the others
+// go on; in process, such a test ends the harness.
+Expected<void, IoError> execute_tests(std::span<const TestCase* const> tests,
+                                      const ExecutionSettings& settings, ExecutionEvents& events);
+
+// The failure message for a worker that ended with wait status `status` during a test.
+std::string worker_ended_message(int status);
+
+}  // namespace hwsuite
