@@ -1,5 +1,6 @@
 #include "entry/suite_runner.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -324,6 +325,11 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
     return unexpected(std::move(ran.error()));
   }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
+  // The sections list tests by name, whatever order they finished in.
+  std::sort(counts.failures.begin(), counts.failures.end(),
+            [](const TestResult& a, const TestResult& b) { return a.name < b.name; });
+  std::sort(counts.successes.begin(), counts.successes.end(),
+            [](const Success& a, const Success& b) { return a.name < b.name; });
   return writer->run_finish(counts);
 }
 

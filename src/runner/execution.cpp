@@ -279,6 +279,7 @@ class WorkerPool {
     for (std::size_t i = 0; i < tests.size(); ++i) {
       pending_.push_back(i);
     }
+    announced_.resize(tests.size());
   }
 
   ~WorkerPool() {
@@ -363,8 +364,12 @@ class WorkerPool {
       while (worker->in_flight.size() < depth() && !pending_.empty()) {
         const std::size_t index = pending_.front();
         pending_.pop_front();
-        if (auto started = events_.started(index); !started) {
-          return started;
+        // A test handed over again after its worker was lost is announced once.
+        if (!announced_[index]) {
+          announced_[index] = true;
+          if (auto started = events_.started(index); !started) {
+            return started;
+          }
         }
         worker->in_flight.push_back(index);
         const auto command = static_cast<std::uint32_t>(index);
@@ -491,6 +496,7 @@ class WorkerPool {
   ExecutionEvents& events_;
   std::deque<std::size_t> pending_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<bool> announced_;
   bool stopped_ = false;
 };
 
