@@ -100,8 +100,16 @@ def _environment(env):
     return {_as_bytes(name): _as_bytes(value) for name, value in (env or {}).items()}
 
 
+def program(name):
+    """The path of the test executable `name` built from tests/programs/."""
+    path = os.environ.get("HWSUITE_PROGRAM_" + name)
+    if not path:
+        raise RuntimeError("HWSUITE_PROGRAM_%s is not set: build the test programs" % name)
+    return path
+
+
 def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
-        stderr="pipe"):
+        stderr="pipe", executable=None):
     """Runs the program and returns its Result.
 
     `args` are the arguments after the program name, str or bytes (bytes for arguments that
@@ -113,6 +121,7 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
       "broken" a pipe whose read end is closed before the child starts;
       "closed" file descriptor 1 closed in the child.
     `stderr` is "pipe", "broken" or "closed". `umask` sets the child's file-creation mask.
+    `executable` is the program to run (default: the hwsuite executable).
     """
     argv = [_as_bytes(argv0)] + [_as_bytes(arg) for arg in args]
     to_close = []
@@ -158,7 +167,7 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
 
     try:
         completed = subprocess.run(
-            argv, executable=binary(), env=_environment(env), cwd=cwd,
+            argv, executable=executable or binary(), env=_environment(env), cwd=cwd,
             stdin=subprocess.DEVNULL, stdout=child_stdout, stderr=child_stderr,
             umask=-1 if umask is None else umask, preexec_fn=prepare_child,
             timeout=TIMEOUT_SECONDS)
