@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runner/test_case.h"
+
+namespace hwsuite {
+namespace {
+
+std::vector<std::string_view> names(const std::vector<const TestCase*>& tests) {
+  std::vector<std::string_view> result;
+  for (const TestCase* test : tests) {
+    result.push_back(test->name);
+  }
+  return result;
+}
+
+TEST(ShuffleTests, TheSameSeedGivesTheSameOrder) {
+  std::vector<TestCase> tests(20);
+  std::vector<std::string> labels;
+  for (int i = 0; i < 20; ++i) {
+    labels.push_back("test_" + std::to_string(i));
+  }
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    tests[i].name = labels[i];
+  }
+  const auto shuffled = [&](std::uint64_t seed) {
+    std::vector<const TestCase*> order;
+    for (const TestCase& test : tests) {
+      order.push_back(&test);
+    }
+    shuffle_tests(order, seed);
+    return names(order);
+  };
+  EXPECT_EQ(shuffled(42), shuffled(42));
+  EXPECT_NE(shuffled(42), shuffled(43));
+  EXPECT_NE(shuffled(0), shuffled(UINT64_MAX));
+  std::vector<std::string_view> sorted = shuffled(42);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string_view> expected(labels.begin(), labels.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);  // a permutation: nothing lost or repeated
+}
+
+}  // namespace
+}  // namespace hwsuite
