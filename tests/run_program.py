@@ -265,3 +265,17 @@ class ProgramTestCase(unittest.TestCase):
         """The fatal-error report carrying `message` after `stderr_before`, status 101."""
         self.assertEqual((result.stdout, result.stderr, result.status),
                          (stdout, stderr_before + fatal_line(message), 101))
+
+    def assert_fatal_stop(self, result, fragment, stderr_before=b""):
+        """A fatal stop: nothing on standard output, `stderr_before` then one line
+        "fatal error: ..." that contains `fragment` on standard error, status 101.
+
+        For the stops whose message is worded, and tested word for word, by the code that
+        reads the environment (src/cli/environment_settings_test.cpp); `fragment` only tells
+        which check fired.
+        """
+        self.assertEqual((result.stdout, result.status), (b"", 101), result.stderr)
+        self.assertTrue(result.stderr.startswith(stderr_before), result.stderr)
+        line = result.stderr[len(stderr_before):]
+        self.assertRegex(line, rb"\Afatal error: [^\n]+\n\Z")
+        self.assertIn(_as_bytes(fragment), line)

@@ -123,7 +123,9 @@ TEST(RunHarness, StopsOnAMalformedThreadCountBeforeTheLogFileOrAnyOutput) {
   const std::string log = std::string(directory) + "/log.txt";
   FakePlatform fake;
   fake.environment = Environment{{"TEST_THREADS", "0"}};
-  EXPECT_EQ(fake.fatal({"--logfile", log}), "TEST_THREADS is `0`, should be a positive integer.");
+  // The message is worded, and tested, where the variable is read.
+  const std::string message = fake.fatal({"--logfile", log});
+  EXPECT_NE(message.find("TEST_THREADS"), std::string::npos) << message;
   EXPECT_EQ(fake.stdout_bytes, "");
   struct stat status {};
   EXPECT_NE(stat(log.c_str(), &status), 0);
