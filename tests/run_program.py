@@ -259,12 +259,32 @@ class ProgramTestCase(unittest.TestCase):
         self.assertEqual((normalise_time(result.stdout), result.stderr, result.status),
                          (stdout, stderr, 0))
 
-    def assert_refused(self, result, message):
-        """One error line carrying `message`, nothing on standard output, status 101."""
-        self.assertEqual((result.stdout, result.stderr, result.status),
-                         (b"", b"error: " + _as_bytes(message) + b"\n", 101))
+    def assert_refused(self, result, fragment):
+        """Refused: nothing on standard output, one line "error: ..." on standard error that
+        contains `fragment`, status 101.
+
+        The wording of each refusal is the parser's and is tested word for word beside it
+        (src/cli/command_line_test.cpp); `fragment` only tells which check fired.
+        """
+        self.assertEqual((result.stdout, result.status), (b"", 101), result.stderr)
+        self.assertRegex(result.stderr, rb"\Aerror: [^\n]+\n\Z")
+        self.assertIn(_as_bytes(fragment), result.stderr)
 
     def assert_fatal(self, result, message, stderr_before=b"", stdout=b""):
         """The fatal-error report carrying `message` after `stderr_before`, status 101."""
         self.assertEqual((result.stdout, result.stderr, result.status),
                          (stdout, stderr_before + fatal_line(message), 101))
+
+    def assert_fatal_stop(self, result, fragment, stderr_before=b""):
+        """A fatal stop: nothing on standard output, `stderr_before` then one line
+        "fatal error: ..." that contains `fragment` on standard error, status 101.
+
+        For the stops whose message is worded, and tested word for word, by the code that
+        reads the environment (src/cli/environment_settings_test.cpp); `fragment` only tells
+        which check fired.
+        """
+        self.assertEqual((result.stdout, result.status), (b"", 101), result.stderr)
+        self.assertTrue(result.stderr.startswith(stderr_before), result.stderr)
+        line = result.stderr[len(stderr_before):]
+        self.assertRegex(line, rb"\Afatal error: [^\n]+\n\Z")
+        self.assertIn(_as_bytes(fragment), line)

@@ -249,8 +249,10 @@ class SystemDescriptionsTest(ProgramTestCase):
         for term in ("xterm-256color", "linux", "vt100", "screen", "dumb"):
             with self.subTest(term):
                 if not has_system_entry(term):
-                    if term == "screen":
-                        continue  # optional in the base database
+                    # screen is optional in the base database, except under CI, whose machine
+                    # has it.
+                    if term == "screen" and os.environ.get("CI") != "true":
+                        self.skipTest("screen is missing from %s" % SYSTEM_DATABASE)
                     self.fail("%s is missing from %s" % (term, SYSTEM_DATABASE))
                 result = run(["--color", "always"], env=system_env(term))
                 self.assertEqual((result.stderr, result.status), (b"", 0))

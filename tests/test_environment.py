@@ -1,4 +1,10 @@
-"""The harness's environment variables: when each is read, and the fatal stops they cause."""
+"""The harness's environment variables: when each is read, and the fatal stops they cause.
+
+Which values are malformed, and the wording of each stop, belong to the code that reads the
+variables and are tested word for word beside it (src/cli/environment_settings_test.cpp and
+src/cli/command_line_test.cpp). Here a stop is one line "fatal error: ..." with status 101, and
+a fragment of it (the variable's name) tells which check fired.
+"""
 
 import os
 import re
@@ -11,27 +17,6 @@ from run_program import (GATE_ARGS, GATE_ENV, JSON_LISTING, JSON_RUN, JUNIT_RUN,
 NOT_UTF8 = b"\xff"
 
 
-def threads_message(value):
-    return "TEST_THREADS is `%s`, should be a positive integer." % value
-
-
-def seed_message(value):
-    return "TEST_SHUFFLE_SEED is `%s`, should be a number." % value
-
-
-def no_comma_message(variable, value):
-    return ("Duration variable %s expected to have 2 numbers separated by comma, but got %s"
-            % (variable, value))
-
-
-def not_a_number_message(variable, part):
-    return "Duration value in variable %s is expected to be a number, but got %s" % (
-        variable, part)
-
-
-WARN_ABOVE_CRITICAL = "Test execution warn time should be less or equal to the critical time"
-
-
 def with_gate(**variables):
     return dict(GATE_ENV, **variables)
 
@@ -39,21 +24,21 @@ def with_gate(**variables):
 class ThreadCountVariableTest(ProgramTestCase):
 
     def test_malformed_value_stops_a_run_before_any_output(self):
-        for value in ("0", "00", "+0", "", "abc", "-1", " 1", "1 ", "0x1", "\u0663",
-                      "18446744073709551616"):
+        for value in ("0", "abc", "\u0663"):
             with self.subTest(value=value):
-                self.assert_fatal(run([], env={"TEST_THREADS": value}), threads_message(value))
+                self.assert_fatal_stop(run([], env={"TEST_THREADS": value}),
+                                       "TEST_THREADS is `%s`" % value)
         for args in (["-q"], GATE_ARGS + ["--format", "json"],
                      GATE_ARGS + ["--format", "junit"], ["--show-output", "filter"]):
             with self.subTest(args=args):
-                self.assert_fatal(run(args, env=with_gate(TEST_THREADS="0")),
-                                  threads_message("0"))
+                self.assert_fatal_stop(run(args, env=with_gate(TEST_THREADS="0")),
+                                       "TEST_THREADS")
 
     def test_malformed_value_stops_the_run_before_the_log_file_exists(self):
         with tempfile.TemporaryDirectory() as directory:
             path = os.path.join(directory, "log.txt")
-            self.assert_fatal(run(["--logfile", path], env={"TEST_THREADS": "0"}),
-                              threads_message("0"), stderr_before=LOGFILE_WARNING)
+            self.assert_fatal_stop(run(["--logfile", path], env={"TEST_THREADS": "0"}),
+                                   "TEST_THREADS", stderr_before=LOGFILE_WARNING)
             self.assertFalse(os.path.exists(path))
 
     def test_valid_or_unset_value_runs(self):
@@ -129,10 +114,10 @@ class ShuffleVariablesTest(ProgramTestCase):
                 self.assert_completes(run(args, env=env), expected)
 
     def test_malformed_seed_variable_stops_while_parsing(self):
-        for value in ("abc", "", "-1", " 5", "5 ", "+", "18446744073709551616"):
+        for value in ("abc", ""):
             with self.subTest(value=value):
-                self.assert_fatal(run(GATE_ARGS, env=with_gate(TEST_SHUFFLE_SEED=value)),
-                                  seed_message(value))
+                self.assert_fatal_stop(run(GATE_ARGS, env=with_gate(TEST_SHUFFLE_SEED=value)),
+                                       "TEST_SHUFFLE_SEED is `%s`" % value)
         # Read while parsing: a listing stops too, and so do command lines that later
         # checks would refuse; no log-file warning is written and no file created.
         with tempfile.TemporaryDirectory() as directory:
@@ -140,9 +125,9 @@ class ShuffleVariablesTest(ProgramTestCase):
             for args in (["--list"], ["--color", "purple"], ["--ignored", "--include-ignored"],
                          ["--test-threads", "0"], ["--format", "xml"], ["--logfile", path]):
                 with self.subTest(args=args):
-                    self.assert_fatal(
+                    self.assert_fatal_stop(
                         run(GATE_ARGS + args, env=with_gate(TEST_SHUFFLE_SEED="x")),
-                        seed_message("x"))
+                        "TEST_SHUFFLE_SEED")
             self.assertFalse(os.path.exists(path))
 
 
@@ -150,39 +135,15 @@ class TimeVariablesTest(ProgramTestCase):
 
     VARIABLES = ("TEST_TIME_UNIT", "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST")
 
-    def test_malformed_values(self):
-        def cases(variable):
-            return [
-                ("100", no_comma_message(variable, "100")),
-                ("", no_comma_message(variable, "")),
-                ("100;200", no_comma_message(variable, "100;200")),
-                ("100,abc", not_a_number_message(variable, "abc")),
-                ("abc,100", not_a_number_message(variable, "abc")),
-                ("abc,xyz", not_a_number_message(variable, "abc")),
-                (",5", not_a_number_message(variable, "")),
-                ("5,", not_a_number_message(variable, "")),
-                ("1,2,3", not_a_number_message(variable, "2,3")),
-                (" 1,2", not_a_number_message(variable, " 1")),
-                ("1, 2", not_a_number_message(variable, " 2")),
-                ("-1,5", not_a_number_message(variable, "-1")),
-                ("18446744073709551616,1", not_a_number_message(variable,
-                                                               "18446744073709551616")),
-                ("200,100", WARN_ABOVE_CRITICAL),
-                ("1,0", WARN_ABOVE_CRITICAL),
-            ]
-
-        for value, message in cases("TEST_TIME_UNIT"):
-            with self.subTest(value=value):
-                self.assert_fatal(run(GATE_ARGS + ["--report-time"],
-                                      env=with_gate(TEST_TIME_UNIT=value)), message)
+    def test_each_variable_is_read_with_each_timing_flag(self):
+        # One value per check: no comma, then a warn time above the critical time.
         for variable in self.VARIABLES:
             for flag in ("--report-time", "--ensure-time"):
-                for value, message in cases(variable):
-                    if value not in ("100", "100,abc", "200,100"):
-                        continue
+                for value, fragment in (("100", variable), ("200,100", "critical")):
                     with self.subTest(variable=variable, flag=flag, value=value):
-                        self.assert_fatal(run(GATE_ARGS + [flag], env=with_gate(**{
-                            variable: value})), message)
+                        self.assert_fatal_stop(
+                            run(GATE_ARGS + [flag], env=with_gate(**{variable: value})),
+                            fragment)
 
     def test_valid_or_unset_values(self):
         for value in ("100,100", "+5,007", "0,0", "50,100",
@@ -195,19 +156,17 @@ class TimeVariablesTest(ProgramTestCase):
     def test_variables_read_in_order(self):
         cases = [
             ({"TEST_TIME_UNIT": "1", "TEST_TIME_INTEGRATION": "2", "TEST_TIME_DOCTEST": "3"},
-             no_comma_message("TEST_TIME_UNIT", "1")),
-            ({"TEST_TIME_INTEGRATION": "2", "TEST_TIME_DOCTEST": "3"},
-             no_comma_message("TEST_TIME_INTEGRATION", "2")),
+             "TEST_TIME_UNIT"),
+            ({"TEST_TIME_INTEGRATION": "2", "TEST_TIME_DOCTEST": "3"}, "TEST_TIME_INTEGRATION"),
             ({"TEST_TIME_UNIT": "1,2", "TEST_TIME_INTEGRATION": "1,2", "TEST_TIME_DOCTEST": "3"},
-             no_comma_message("TEST_TIME_DOCTEST", "3")),
+             "TEST_TIME_DOCTEST"),
             # The time variables are read before the seed variable.
-            ({"TEST_TIME_DOCTEST": "3", "TEST_SHUFFLE_SEED": "x"},
-             no_comma_message("TEST_TIME_DOCTEST", "3")),
+            ({"TEST_TIME_DOCTEST": "3", "TEST_SHUFFLE_SEED": "x"}, "TEST_TIME_DOCTEST"),
         ]
-        for variables, message in cases:
+        for variables, fragment in cases:
             with self.subTest(variables=variables):
-                self.assert_fatal(run(GATE_ARGS + ["--ensure-time"], env=with_gate(**variables)),
-                                  message)
+                self.assert_fatal_stop(
+                    run(GATE_ARGS + ["--ensure-time"], env=with_gate(**variables)), fragment)
 
     def test_read_only_with_an_accepted_timing_flag(self):
         bad = {"TEST_TIME_UNIT": "100", "TEST_TIME_INTEGRATION": "x",
@@ -217,21 +176,16 @@ class TimeVariablesTest(ProgramTestCase):
                                     ([], bad, RUN)]:
             with self.subTest(args=args, env=env):
                 self.assert_completes(run(args, env=env), expected)
-        # Refusals of the gate and of the gated flags come first.
+        # Refusals of the gate and of the gated flags come first: an error line, no fatal stop.
         refusals = [
-            (["--report-time"], GATE_ENV,
-             'The "report-time" flag is only accepted on the nightly compiler with '
-             "-Z unstable-options"),
-            (["--fail-fast", "--ensure-time"], GATE_ENV,
-             'The "fail-fast" flag is only accepted on the nightly compiler with '
-             "-Z unstable-options"),
-            (["-Z", "unstable-options", "--report-time"], {},
-             "the option `Z` is only accepted on the nightly compiler"),
-            (["-Z", "other", "--report-time"], GATE_ENV, "Unrecognized option to `Z`"),
+            (["--report-time"], GATE_ENV, '"report-time"'),
+            (["--fail-fast", "--ensure-time"], GATE_ENV, '"fail-fast"'),
+            (["-Z", "unstable-options", "--report-time"], {}, "`Z`"),
+            (["-Z", "other", "--report-time"], GATE_ENV, "`Z`"),
         ]
-        for args, env, message in refusals:
+        for args, env, fragment in refusals:
             with self.subTest(args=args):
-                self.assert_refused(run(args, env=dict(env, **bad)), message)
+                self.assert_refused(run(args, env=dict(env, **bad)), fragment)
 
     def test_malformed_value_comes_before_later_checks(self):
         with tempfile.TemporaryDirectory() as directory:
@@ -239,10 +193,10 @@ class TimeVariablesTest(ProgramTestCase):
             for args in (["--shuffle-seed", "x"], ["--color", "purple"], ["--list"],
                          ["--ignored", "--include-ignored"], ["--logfile", path]):
                 with self.subTest(args=args):
-                    self.assert_fatal(
+                    self.assert_fatal_stop(
                         run(GATE_ARGS + ["--report-time"] + args,
                             env=with_gate(TEST_TIME_UNIT="100")),
-                        no_comma_message("TEST_TIME_UNIT", "100"))
+                        "TEST_TIME_UNIT")
             self.assertFalse(os.path.exists(path))
 
 

@@ -29,6 +29,8 @@ MEMCHECK_OPTIONS = [
 ]
 
 RUN_RESULT = re.compile(rb"\ntest result: (\x1b\[32m)?ok(\x1b[^.]*)?\. 0 passed; ")
+# Standard error left empty.
+NOTHING = re.compile(rb"\A\Z")
 
 
 def memcheck_binary():
@@ -94,27 +96,29 @@ class MemcheckTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as home:
             cases = [
                 # name, arguments, environment, on a terminal, status, stdout check, stderr
-                ("run", [], {}, False, 0, RUN_RESULT, b""),
+                # check (the wording of messages is tested elsewhere; here only their lines)
+                ("run", [], {}, False, 0, RUN_RESULT, NOTHING),
                 ("listing", ["--list"], {}, False, 0, re.compile(rb"^0 tests, 0 benchmarks\n$"),
-                 b""),
-                ("help", ["--help"], {}, False, 0, re.compile(rb"^Usage: [^\n]*\n\nOptions:\n"), b""),
+                 NOTHING),
+                ("help", ["--help"], {}, False, 0, re.compile(rb"^Usage: [^\n]*\n\nOptions:\n"),
+                 NOTHING),
                 ("json run", GATE_ARGS + ["--format", "json"], GATE_ENV, False, 0,
-                 re.compile(rb'"event": "ok"'), b""),
+                 re.compile(rb'"event": "ok"'), NOTHING),
                 ("junit run", GATE_ARGS + ["--format", "junit"], GATE_ENV, False, 0,
-                 re.compile(rb"</testsuites>\n$"), b""),
+                 re.compile(rb"</testsuites>\n$"), NOTHING),
                 ("refusal", ["--color", "purple"], {}, False, 101, re.compile(rb"^$"),
-                 b"error: argument for --color must be auto, always, or never (was purple)\n"),
+                 re.compile(rb"\Aerror: [^\n]*purple[^\n]*\n\Z")),
                 ("fatal stop", [], {"TEST_THREADS": "0"}, False, 101, re.compile(rb"^$"),
-                 b"fatal error: TEST_THREADS is `0`, should be a positive integer.\n"),
+                 re.compile(rb"\Afatal error: [^\n]*TEST_THREADS[^\n]*\n\Z")),
                 ("coloured run", [], {"TERM": "xterm-256color", "HOME": home}, True, 0,
-                 re.compile(rb"\ntest result: \x1b\[32mok\x1b"), b""),
+                 re.compile(rb"\ntest result: \x1b\[32mok\x1b"), NOTHING),
             ]
             for name, args, env, on_terminal, status, stdout, stderr in cases:
                 with self.subTest(name):
                     run = MemcheckRun(args, env, on_terminal)
                     self.check_clean(run, status)
                     self.assertRegex(run.stdout, stdout)
-                    self.assertEqual(run.stderr, stderr)
+                    self.assertRegex(run.stderr, stderr)
 
 
 if __name__ == "__main__":

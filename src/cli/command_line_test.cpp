@@ -60,29 +60,65 @@ TEST(ParseCommandLine, RefusesWithTheFirstProblemFound) {
       {{"--foo=1"}, "Unrecognized option: 'foo'"},
       {{"--=1"}, "Unrecognized option: ''"},
       {{"-x"}, "Unrecognized option: 'x'"},
+      // A cluster of short options is read by character, not by byte.
+      {{"-qx"}, "Unrecognized option: 'x'"},
+      {{"-q-"}, "Unrecognized option: '-'"},
       {{"-qé"}, "Unrecognized option: 'é'"},
+      {{"-é"}, "Unrecognized option: 'é'"},
       {{"--é"}, "Unrecognized option: 'é'"},
+      {{"--über"}, "Unrecognized option: 'über'"},
+      // A long name is the whole name: no prefixes, no clusters, no case folding; a short
+      // name may be written long ("--h", "--Z") only when it exists.
+      {{"--hx"}, "Unrecognized option: 'hx'"},
+      {{"--Q"}, "Unrecognized option: 'Q'"},
+      {{"--LIST"}, "Unrecognized option: 'LIST'"},
       {{"--list=1"}, "Option 'list' does not take an argument"},
       {{"--list="}, "Option 'list' does not take an argument"},
       {{"--h=1"}, "Option 'h' does not take an argument"},
+      {{"--help="}, "Option 'help' does not take an argument"},
+      {{"--help=yes"}, "Option 'help' does not take an argument"},
+      {{"--q=x"}, "Option 'q' does not take an argument"},
+      {{"--nocapture=0"}, "Option 'nocapture' does not take an argument"},
       {{"--logfile"}, "Argument to option 'logfile' missing"},
+      {{"--test-threads"}, "Argument to option 'test-threads' missing"},
+      {{"--skip", "a", "--skip"}, "Argument to option 'skip' missing"},
       {{"-Z"}, "Argument to option 'Z' missing"},
       {{"--Z"}, "Argument to option 'Z' missing"},
+      {{"-qZ"}, "Argument to option 'Z' missing"},
+      // The first error of the scan ends it.
+      {{"--bogus", "--list="}, "Unrecognized option: 'bogus'"},
+      {{"--list=", "--bogus"}, "Option 'list' does not take an argument"},
+      {{"--bogus", "-Z", "x"}, "Unrecognized option: 'bogus'"},
       {{"-h", "-h"}, "Option 'help' given more than once"},
       {{"-h", "--help"}, "Option 'help' given more than once"},
+      {{"--h", "-h"}, "Option 'help' given more than once"},
       {{"-hh"}, "Option 'help' given more than once"},
       {{"-q", "--quiet"}, "Option 'quiet' given more than once"},
+      {{"-qq"}, "Option 'quiet' given more than once"},
+      {{"--list", "--list"}, "Option 'list' given more than once"},
       {{"--color", "auto", "--color", "auto"}, "Option 'color' given more than once"},
+      {{"--logfile", "a", "--logfile", "a"}, "Option 'logfile' given more than once"},
       {{"--nocapture", "--nocapture"}, "Option 'nocapture' given more than once"},
       {{"-Zunstable-options", "-Z", "unstable-options"}, "Option 'Z' given more than once"},
+      {{"-Z", "x", "-Zy"}, "Option 'Z' given more than once"},
       // Repetitions are examined in table order, after the whole scan.
       {{"--list", "--list", "--bogus"}, "Unrecognized option: 'bogus'"},
       {{"--show-output", "--show-output", "--list", "--list"},
        "Option 'list' given more than once"},
-      // Scan errors come before help.
+      {{"--list", "--list", "--include-ignored", "--include-ignored"},
+       "Option 'include-ignored' given more than once"},
+      {{"--nocapture", "--nocapture", "--show-output", "--show-output"},
+       "Option 'show-output' given more than once"},
+      // ... and before the values are read.
+      {{"--test-threads", "0", "--test-threads", "0"},
+       "Option 'test-threads' given more than once"},
+      // Scan errors and repetitions come before help.
       {{"-hx"}, "Unrecognized option: 'x'"},
       {{"-h", "--bogus"}, "Unrecognized option: 'bogus'"},
       {{"-h", "--logfile"}, "Argument to option 'logfile' missing"},
+      {{"-h", "--test-threads"}, "Argument to option 'test-threads' missing"},
+      {{"-h", "--list=1"}, "Option 'list' does not take an argument"},
+      {{"-h", "--list", "--list"}, "Option 'list' given more than once"},
       {{"--include-ignored", "--ignored"},
        "the options --include-ignored and --ignored are mutually exclusive"},
       {{"--test-threads", "--list"},
@@ -90,7 +126,12 @@ TEST(ParseCommandLine, RefusesWithTheFirstProblemFound) {
       {{"--test-threads="},
        "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty "
        "string)"},
+      {{"--test-threads", ""},
+       "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty "
+       "string)"},
       {{"--test-threads", "-3"},
+       "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
+      {{"--test-threads", "\u0663"},  // a digit, but not an ASCII one
        "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
       {{"--test-threads", "18446744073709551616"},
        "argument for --test-threads must be a number > 0 (error: number too large to fit in "
@@ -100,11 +141,23 @@ TEST(ParseCommandLine, RefusesWithTheFirstProblemFound) {
       {{"--test-threads", "00"}, "argument for --test-threads must not be 0"},
       {{"--color", "purple"}, "argument for --color must be auto, always, or never (was purple)"},
       {{"--color", "Always"}, "argument for --color must be auto, always, or never (was Always)"},
+      {{"--color", ""}, "argument for --color must be auto, always, or never (was )"},
+      {{"--color", " auto"}, "argument for --color must be auto, always, or never (was  auto)"},
+      {{"--color=always="}, "argument for --color must be auto, always, or never (was always=)"},
       {{"--format", "xml"}, "argument for --format must be pretty, terse, json or junit (was xml)"},
       {{"--format", " pretty"},
        "argument for --format must be pretty, terse, json or junit (was  pretty)"},
-      // Earlier steps report first.
+      {{"--format", ""}, "argument for --format must be pretty, terse, json or junit (was )"},
+      {{"--format", "Pretty"},
+       "argument for --format must be pretty, terse, json or junit (was Pretty)"},
+      {{"--format", "json "},
+       "argument for --format must be pretty, terse, json or junit (was json )"},
+      {{"-q", "--format", "quiet"},
+       "argument for --format must be pretty, terse, json or junit (was quiet)"},
+      // Earlier steps report first, whatever the order on the command line.
       {{"--color", "purple", "--format", "xml"},
+       "argument for --color must be auto, always, or never (was purple)"},
+      {{"--format", "xml", "--color", "purple"},
        "argument for --color must be auto, always, or never (was purple)"},
       {{"--ignored", "--include-ignored", "--test-threads", "0"},
        "the options --include-ignored and --ignored are mutually exclusive"},
@@ -133,16 +186,48 @@ TEST(ParseCommandLine, RefusesWithTheFirstProblemFound) {
        "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"},
       {{"--format=junit"},
        "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"},
+      {{"--list", "--format=junit"},
+       "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"},
+      // The value of a gated option is not looked at before the gate.
+      {{"--shuffle-seed", "x"},
+       "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
+      // Gated options are checked in this order, whatever the order on the command line.
       {{"--shuffle", "--fail-fast", "--force-run-in-process"},
        "The \"force-run-in-process\" flag is only accepted on the nightly compiler with -Z "
        "unstable-options"},
+      {{"--ensure-time", "--force-run-in-process"},
+       "The \"force-run-in-process\" flag is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
+      {{"--fail-fast", "--exclude-should-panic"},
+       "The \"exclude-should-panic\" flag is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
+      {{"--report-time", "--fail-fast"},
+       "The \"fail-fast\" flag is only accepted on the nightly compiler with -Z unstable-options"},
+      {{"--ensure-time", "--report-time"},
+       "The \"report-time\" flag is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
+      {{"--shuffle", "--ensure-time"},
+       "The \"ensure-time\" flag is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
+      {{"--shuffle-seed", "1", "--shuffle"},
+       "The \"shuffle\" flag is only accepted on the nightly compiler with -Z unstable-options"},
       {{"--shuffle-seed", "x", "--shuffle"},
        "The \"shuffle\" flag is only accepted on the nightly compiler with -Z unstable-options"},
+      {{"--format", "json", "--shuffle-seed", "x"},
+       "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
       {{"--format", "json", "--ignored", "--include-ignored"},
        "the options --include-ignored and --ignored are mutually exclusive"},
+      {{"--fail-fast", "--include-ignored", "--ignored"},
+       "The \"fail-fast\" flag is only accepted on the nightly compiler with -Z unstable-options"},
+      {{"-Z", "unstable-options"}, "the option `Z` is only accepted on the nightly compiler"},
       {{"-Z", "unstable-options", "--shuffle"},
        "the option `Z` is only accepted on the nightly compiler"},
+      {{"-Z", "unstable-options", "--format", "json"},
+       "the option `Z` is only accepted on the nightly compiler"},
       {{"-Z", "bogus"}, "the option `Z` is only accepted on the nightly compiler"},
+      {{"-Z", "x", "--fail-fast"}, "the option `Z` is only accepted on the nightly compiler"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -167,6 +252,10 @@ TEST(ParseCommandLine, OpensTheGateOnlyWithTheVariableAndTheExactValue) {
       {{"--Z", "unstable-options", "--fail-fast"}, k_gate_open, nullptr},
       {{"--Z=unstable-options", "--report-time"}, k_gate_open, nullptr},
       {{"-Z", "unstable"}, k_gate_open, "Unrecognized option to `Z`"},
+      {{"-Z", "unstable-options "}, k_gate_open, "Unrecognized option to `Z`"},
+      {{"-Z", "UNSTABLE-OPTIONS"}, k_gate_open, "Unrecognized option to `Z`"},
+      {{"-Z", ""}, {{"UNSTABLE_OPTIONS_ALLOWED", ""}}, "Unrecognized option to `Z`"},
+      {{"-Zq"}, {{"UNSTABLE_OPTIONS_ALLOWED", "0"}}, "Unrecognized option to `Z`"},
       {{"-Z=unstable-options"}, k_gate_open, "Unrecognized option to `Z`"},
       {{"-Z", "unstable"}, {}, "the option `Z` is only accepted on the nightly compiler"},
       // A value that is not UTF-8 is as good as no variable.
@@ -175,6 +264,35 @@ TEST(ParseCommandLine, OpensTheGateOnlyWithTheVariableAndTheExactValue) {
        "the option `Z` is only accepted on the nightly compiler"},
       // The gate comes before everything else the derivation checks.
       {{"-Z", "x", "--fail-fast", "--color", "purple"}, k_gate_open, "Unrecognized option to `Z`"},
+      // Open, it lets the values of the gated options be checked.
+      {{"-Zunstable-options", "--shuffle-seed", ""},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: cannot parse integer from empty "
+       "string)"},
+      {{"-Zunstable-options", "--shuffle-seed=x"},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
+      {{"-Zunstable-options", "--shuffle-seed", "-1"},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
+      {{"-Zunstable-options", "--shuffle-seed", "18446744073709551616"},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: number too large to fit in target "
+       "type)"},
+      {{"-Zunstable-options", "--shuffle-seed", "99999999999999999999x"},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: number too large to fit in target "
+       "type)"},
+      {{"-Zunstable-options", "--format", "xml"},
+       k_gate_open,
+       "argument for --format must be pretty, terse, json or junit (was xml)"},
+      // The seed value is checked before the thread count and the ignored modes.
+      {{"-Zunstable-options", "--shuffle-seed", "x", "--test-threads", "0"},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
+      {{"-Zunstable-options", "--shuffle-seed", "x", "--include-ignored", "--ignored"},
+       k_gate_open,
+       "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -184,6 +302,20 @@ TEST(ParseCommandLine, OpensTheGateOnlyWithTheVariableAndTheExactValue) {
     } else {
       EXPECT_TRUE(std::holds_alternative<Parsed>(result.outcome)) << refusal(result);
     }
+  }
+}
+
+TEST(ParseCommandLine, TheVariableAloneDoesNotOpenTheGate) {
+  const std::vector<std::string_view> gated[] = {
+      {"--force-run-in-process"}, {"--exclude-should-panic"}, {"--fail-fast"},
+      {"--report-time"},          {"--ensure-time"},          {"--shuffle"},
+      {"--shuffle-seed", "1"},    {"--format", "json"},       {"--format=junit"},
+  };
+  for (const auto& arguments : gated) {
+    SCOPED_TRACE(joined(arguments));
+    const std::string shut = refusal(parse(arguments));
+    ASSERT_NE(shut, "(not refused)");
+    EXPECT_EQ(refusal(parse(arguments, k_gate_open)), shut);
   }
 }
 
@@ -345,11 +477,24 @@ TEST(ParseCommandLine, StopsOnMalformedVariablesInTheOrderOfTheChecks) {
        {{"UNSTABLE_OPTIONS_ALLOWED", ""}, {"TEST_TIME_UNIT", "100"}},
        k_unit_message,
        nullptr},
-      // A gated flag refused before the variables are read.
+      // The gate and the gated flags refuse before the variables are read.
       {{"--fail-fast", "--report-time"},
        {{"TEST_TIME_UNIT", "100"}},
        nullptr,
        "The \"fail-fast\" flag is only accepted on the nightly compiler with -Z unstable-options"},
+      {{"--report-time"},
+       {{"UNSTABLE_OPTIONS_ALLOWED", ""}, {"TEST_TIME_UNIT", "100"}},
+       nullptr,
+       "The \"report-time\" flag is only accepted on the nightly compiler with -Z "
+       "unstable-options"},
+      {{"-Zunstable-options", "--report-time"},
+       {{"TEST_TIME_UNIT", "100"}},
+       nullptr,
+       "the option `Z` is only accepted on the nightly compiler"},
+      {{"-Zother", "--report-time"},
+       {{"UNSTABLE_OPTIONS_ALLOWED", ""}, {"TEST_TIME_UNIT", "100"}},
+       nullptr,
+       "Unrecognized option to `Z`"},
       // Harmless without a timing flag.
       {{}, {{"TEST_TIME_UNIT", "100"}}, nullptr, nullptr},
       // One malformed variable stops before the later ones are read.

@@ -79,7 +79,28 @@ TEST(ReadTimeLimits, StopsOnAMalformedValue) {
       {"x,y", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got x"},
       {",5", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got "},
       {" 1,2", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got  1"},
+      {"100;200",
+       "Duration variable TEST_TIME_UNIT expected to have 2 numbers separated by comma, "
+       "but got 100;200"},
+      {"100,abc",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got abc"},
+      {"abc,100",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got abc"},
+      {"abc,xyz",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got abc"},
+      {"1,2,3",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got 2,3"},
+      {"x,y", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got x"},
+      {",5", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got "},
+      {"5,", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got "},
+      {" 1,2", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got  1"},
+      {"1, 2", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got  2"},
+      {"-1,5", "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got -1"},
+      {"18446744073709551616,1",
+       "Duration value in variable TEST_TIME_UNIT is expected to be a number, but got "
+       "18446744073709551616"},
       {"200,100", "Test execution warn time should be less or equal to the critical time"},
+      {"1,0", "Test execution warn time should be less or equal to the critical time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -90,6 +111,20 @@ TEST(ReadTimeLimits, StopsOnAMalformedValue) {
         }),
         c.message);
   }
+  // The messages name the variable read.
+  EXPECT_EQ(fatal_message([] {
+              static_cast<void>(read_time_limits(Environment{{"TEST_TIME_DOCTEST", "3"}},
+                                                 "TEST_TIME_DOCTEST", k_doctest_time_limits));
+            }),
+            "Duration variable TEST_TIME_DOCTEST expected to have 2 numbers separated by comma, "
+            "but got 3");
+  EXPECT_EQ(
+      fatal_message([] {
+        static_cast<void>(read_time_limits(Environment{{"TEST_TIME_INTEGRATION", "1,x"}},
+                                           "TEST_TIME_INTEGRATION", k_integration_time_limits));
+      }),
+      "Duration value in variable TEST_TIME_INTEGRATION is expected to be a number, but got "
+      "x");
 }
 
 TEST(ReadShuffleSeedVariable, ReadsTheSeedOrStops) {
@@ -97,15 +132,16 @@ TEST(ReadShuffleSeedVariable, ReadsTheSeedOrStops) {
   EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "0"}}), 0u);
   EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "18446744073709551615"}}),
             UINT64_MAX);
-  EXPECT_EQ(
-      fatal_message([] {
-        static_cast<void>(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "abc"}}));
-      }),
-      "TEST_SHUFFLE_SEED is `abc`, should be a number.");
-  EXPECT_EQ(fatal_message([] {
-              static_cast<void>(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", ""}}));
-            }),
-            "TEST_SHUFFLE_SEED is ``, should be a number.");
+  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "+31"}}), 31u);
+  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "\xff"}}), std::nullopt);
+  for (const char* value : {"abc", "", "-1", " 5", "5 ", "+", "18446744073709551616"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(
+        fatal_message([&] {
+          static_cast<void>(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", value}}));
+        }),
+        std::string("TEST_SHUFFLE_SEED is `") + value + "`, should be a number.");
+  }
 }
 
 TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
@@ -115,7 +151,8 @@ TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
   EXPECT_EQ(default_thread_count(Environment{}, unknown), 1u);
   EXPECT_EQ(default_thread_count(Environment{{"TEST_THREADS", "+08"}}, three), 8u);
   EXPECT_EQ(default_thread_count(Environment{{"TEST_THREADS", "\xff"}}, three), 3u);
-  for (const char* value : {"0", "00", "", "-1", "two", "18446744073709551616"}) {
+  for (const char* value :
+       {"0", "00", "+0", "", "-1", "two", " 1", "1 ", "0x1", "\u0663", "18446744073709551616"}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(
         fatal_message([&] {

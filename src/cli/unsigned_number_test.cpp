@@ -28,6 +28,7 @@ TEST(ReadUnsigned, ReadsDecimalDigitsOrGivesTheFirstProblem) {
       {"3 ", std::nullopt, "invalid digit found in string"},
       {"1_000", std::nullopt, "invalid digit found in string"},
       {"0x10", std::nullopt, "invalid digit found in string"},
+      {"\u0663", std::nullopt, "invalid digit found in string"},  // a digit, not an ASCII one
       {"18446744073709551616", std::nullopt, "number too large to fit in target type"},
       {"99999999999999999999", std::nullopt, "number too large to fit in target type"},
       // Read from left to right: the overflow comes before the bad character.

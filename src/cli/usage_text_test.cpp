@@ -38,11 +38,16 @@ std::vector<std::string> option_list_lines() {
   return split_lines(text.substr(begin, end + 1 - begin));
 }
 
+// Descriptions start at column 24 and wrap at 54 bytes, written out here so that the layout
+// is checked against the numbers rather than against the constants the code uses.
+constexpr std::size_t k_column = 24;
+constexpr std::size_t k_width = 54;
+
 // Whether `line` of the option list holds only a left part of 24 bytes or more: a padded left
 // part always has a space in column 23 and a description after it.
 bool left_part_alone(const std::string& line) {
-  const std::size_t last = k_description_column - 1;
-  return line.size() == k_description_column || (line.size() > last && line[last] != ' ');
+  const std::size_t last = k_column - 1;
+  return line.size() == k_column || (line.size() > last && line[last] != ' ');
 }
 
 const OptionSpec& real_entry(std::string_view long_name) {
@@ -98,13 +103,13 @@ TEST(UsageText, LongLeftPartsPutDescriptionOnNextLine) {
 TEST(UsageText, DescriptionRowsFitTheirColumn) {
   for (const std::string& line : option_list_lines()) {
     SCOPED_TRACE(line);
-    ASSERT_GE(line.size(), k_description_column);
+    ASSERT_GE(line.size(), k_column);
     if (left_part_alone(line)) {
       continue;
     }
-    const std::string row = line.substr(k_description_column);
+    const std::string row = line.substr(k_column);
     EXPECT_NE(row.front(), ' ');
-    EXPECT_TRUE(row.size() <= k_description_width || row.find(' ') == std::string::npos);
+    EXPECT_TRUE(row.size() <= k_width || row.find(' ') == std::string::npos);
   }
 }
 
@@ -191,7 +196,7 @@ TEST(DescriptionRows, SplitsAndPacks) {
 }
 
 TEST(OptionRows, LaysOutNamesHintAndDescription) {
-  const std::string indent(k_description_column, ' ');
+  const std::string indent(k_column, ' ');
   const std::string long_word(60, 'y');
   const std::string long_description = "Run " + long_word + " and not ignored tests";
   struct Case {

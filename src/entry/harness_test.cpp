@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "cli/command_line.h"
 
 namespace hwsuite {
 namespace {
@@ -122,7 +123,9 @@ TEST(RunHarness, StopsOnAMalformedThreadCountBeforeTheLogFileOrAnyOutput) {
   const std::string log = std::string(directory) + "/log.txt";
   FakePlatform fake;
   fake.environment = Environment{{"TEST_THREADS", "0"}};
-  EXPECT_EQ(fake.fatal({"--logfile", log}), "TEST_THREADS is `0`, should be a positive integer.");
+  // The message is worded, and tested, where the variable is read.
+  const std::string message = fake.fatal({"--logfile", log});
+  EXPECT_NE(message.find("TEST_THREADS"), std::string::npos) << message;
   EXPECT_EQ(fake.stdout_bytes, "");
   struct stat status {};
   EXPECT_NE(stat(log.c_str(), &status), 0);
@@ -144,11 +147,17 @@ TEST(RunHarness, ReportsAnIoErrorAfterTheWarning) {
 }
 
 TEST(RunHarness, RefusesWithOneErrorLine) {
+  // The wording is the parser's (tested beside it); the harness frames it as one line.
+  // No log-file warning comes before it.
+  const std::string_view arguments[] = {"suite", "--color", "purple", "--logfile",
+                                        "/nonexistent-directory/log.txt"};
+  const ParseOutcome outcome = parse_command_line(arguments, Environment{});
+  const auto* refused = std::get_if<Refused>(&outcome);
+  ASSERT_NE(refused, nullptr);
   FakePlatform fake;
-  EXPECT_EQ(fake.run({"--color", "purple"}), 101);
+  EXPECT_EQ(fake.run({"--color", "purple", "--logfile", "/nonexistent-directory/log.txt"}), 101);
   EXPECT_EQ(fake.stdout_bytes, "");
-  EXPECT_EQ(fake.stderr_bytes,
-            "error: argument for --color must be auto, always, or never (was purple)\n");
+  EXPECT_EQ(fake.stderr_bytes, "error: " + refused->message + "\n");
 }
 
 }  // namespace

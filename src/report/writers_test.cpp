@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,30 @@ TEST(TextWriters, WriteTheSameRunBytes) {
                                         ". 0 passed; 0 failed; 0 ignored; 0 measured; 0 filtered "
                                         "out; finished in 0.00s\n\n"}));
   }
+}
+
+TEST(TextWriters, ShowTheOutputOfEachSuccess) {
+  RunCounts counts = finished_counts(true);
+  counts.passed = 2;
+  counts.successes = {{"net::ping", "pong\n"}, {"disk::idle", ""}};
+  CapturedOutput output;
+  PrettyWriter writer(OutputSink::plain(output.out), false);
+  ASSERT_TRUE(writer.run_finish(counts));
+  EXPECT_EQ(output.all(),
+            "\nsuccesses:\n"
+            "---- net::ping stdout ----\npong\n"
+            "---- disk::idle stdout ----\n"
+            "\nsuccesses:\n"
+            "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+            "finished in 0.00s\n\n");
+
+  // Without the option the section is left out, whatever the successes.
+  counts.show_output = false;
+  CapturedOutput plain;
+  ASSERT_TRUE(PrettyWriter(OutputSink::plain(plain.out), false).run_finish(counts));
+  EXPECT_EQ(plain.all(),
+            "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+            "finished in 0.00s\n\n");
 }
 
 TEST(TextWriters, FormatCountsSeedsAndListings) {
@@ -109,25 +135,59 @@ TEST(JsonWriter, WritesOneWholeLinePerOperation) {
                 "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, "
                 "\"ignored\": 0, \"measured\": 0, \"filtered_out\": 0, \"exec_time\": "
                 "0.000000999 }\n"}));
-  EXPECT_EQ(output.requests[0].size(), 42u);
-  EXPECT_EQ(output.requests[1].size(), 97u);
 }
 
 TEST(JsonWriter, FormatsEveryCountAndTheOutcome) {
   EXPECT_EQ(json_listing_line({2, 3, 1}),
             "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 2, \"benchmarks\": 3, "
             "\"total\": 5, \"ignored\": 1 }\n");
-  EXPECT_EQ(json_run_started_line(0, std::nullopt),
-            "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n");
-  EXPECT_EQ(json_run_started_line(0, std::nullopt).size(), 57u);
+  EXPECT_EQ(json_run_started_line(7, std::nullopt),
+            "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 7 }\n");
+  EXPECT_EQ(json_run_started_line(0, UINT64_MAX),
+            "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
+            "\"shuffle_seed\": 18446744073709551615 }\n");
   RunCounts counts;
-  counts.failed = 1;
+  counts.passed = 1;
+  counts.failed = 2;
+  counts.ignored = 3;
+  counts.measured = 4;
+  counts.filtered_out = 5;
   EXPECT_EQ(json_run_finished_line(counts),
-            "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 0, \"failed\": 1, "
-            "\"ignored\": 0, \"measured\": 0, \"filtered_out\": 0 }\n");
+            "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 2, "
+            "\"ignored\": 3, \"measured\": 4, \"filtered_out\": 5 }\n");
   counts.failed = 0;
   counts.exec_time = ElapsedTime{0, 0};
-  EXPECT_TRUE(json_run_finished_line(counts).ends_with(", \"exec_time\": 0 }\n"));
+  EXPECT_EQ(json_run_finished_line(counts),
+            "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 1, \"failed\": 0, "
+            "\"ignored\": 3, \"measured\": 4, \"filtered_out\": 5, \"exec_time\": 0 }\n");
+  counts.exec_time = ElapsedTime{3, 250'000'000};
+  EXPECT_EQ(json_run_finished_line(counts),
+            "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 1, \"failed\": 0, "
+            "\"ignored\": 3, \"measured\": 4, \"filtered_out\": 5, \"exec_time\": 3.25 }\n");
+}
+
+TEST(ReportWriters, TheVerdictIsFalseExactlyWhenATestFailed) {
+  for (const std::uint64_t failed : {0u, 1u}) {
+    SCOPED_TRACE(failed);
+    RunCounts counts = finished_counts();
+    counts.passed = 3;
+    counts.failed = failed;
+    CapturedOutput pretty;
+    CapturedOutput terse;
+    CapturedOutput json;
+    CapturedOutput junit;
+    std::unique_ptr<ReportWriter> writers[] = {
+        std::make_unique<PrettyWriter>(OutputSink::plain(pretty.out), false),
+        std::make_unique<TerseWriter>(OutputSink::plain(terse.out), false),
+        std::make_unique<JsonWriter>(OutputSink::plain(json.out)),
+        std::make_unique<JunitWriter>(OutputSink::plain(junit.out)),
+    };
+    for (const auto& writer : writers) {
+      const auto verdict = writer->run_finish(counts);
+      ASSERT_TRUE(verdict);
+      EXPECT_EQ(*verdict, failed == 0);
+    }
+  }
 }
 
 TEST(JunitWriter, PassesTheDocumentOnOnlyWithItsFinalLineFeed) {
@@ -141,7 +201,23 @@ TEST(JunitWriter, PassesTheDocumentOnOnlyWithItsFinalLineFeed) {
       "package=\"test\" id=\"0\" errors=\"0\" failures=\"0\" tests=\"0\" skipped=\"0\" "
       "><system-out/><system-err/></testsuite></testsuites>\n";
   EXPECT_EQ(output.requests, std::vector<std::string>{document});
-  EXPECT_EQ(document.size(), 194u);
+}
+
+TEST(JunitWriter, PutsEachCountInItsAttribute) {
+  RunCounts counts;
+  counts.total = 2;
+  counts.passed = 4;
+  counts.failed = 1;
+  counts.ignored = 3;
+  counts.measured = 5;
+  counts.filtered_out = 6;
+  EXPECT_EQ(junit_testsuite_tag(counts),
+            "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"1\" "
+            "tests=\"2\" skipped=\"3\" >");
+  counts.failed = UINT64_MAX;
+  EXPECT_EQ(junit_testsuite_tag(counts),
+            "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
+            "failures=\"18446744073709551615\" tests=\"2\" skipped=\"3\" >");
 }
 
 TEST(JunitWriter, FailsAtTheFinalLineFeedOnABrokenPipe) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/description_bytes.h"
+#include "support/system_files.h"
 
 namespace hwsuite {
 namespace {
@@ -291,10 +292,11 @@ TEST(ParseCompiledDescription, SectionsLargerThanTheBuffer) {
   }
 }
 
+// Compares with a file of the machine's terminal database.
 TEST(ParseCompiledDescription, RealFileReadInSmallPieces) {
   const std::string file = read_file("/lib/terminfo/x/xterm-256color");
   if (file.empty()) {
-    GTEST_SKIP() << "no xterm-256color in /lib/terminfo";
+    HWSUITE_SKIP_UNLESS_CI("this machine has no /lib/terminfo/x/xterm-256color");
   }
   const auto whole = parse_compiled_description(file);
   ASSERT_TRUE(whole);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/description_bytes.h"
+#include "support/system_files.h"
 #include "terminal/fallback_description.h"
 
 namespace hwsuite {
@@ -68,6 +69,19 @@ struct HomeLookup {
 // A name that no system directory holds.
 constexpr std::string_view k_name = "hwsuite-test-terminal";
 
+// A terminal name that climbs out of whatever directory it is looked up in and lands on the
+// absolute `path`: the candidate found then names the directory of the search list that the
+// lookup went through ("DIR/./../../.../path"). Only that directory has to exist, not any
+// description in it, so the built-in directories can be checked without writing to them.
+std::string climbing_to(std::string_view path) {
+  std::string name;
+  for (int level = 0; level < 32; ++level) {
+    name += "../";
+  }
+  name += path.substr(1);
+  return name;
+}
+
 TEST(FindDescriptionFile, TriesTerminfoThenTerminfoDirsInOrder) {
   TemporaryDirectory dir;
   const std::string first = dir / "a/h/hwsuite-test-terminal";
@@ -98,16 +112,12 @@ TEST(FindDescriptionFile, EmptyPiecesOfTerminfoDirsStandForOneDirectoryOnly) {
   write_file(dir / ".terminfo/h/hwsuite-test-terminal", "");
   write_file(dir / "b/h/hwsuite-test-terminal", "");
   HomeLookup home{dir.path()};
-  // An empty piece is /usr/share/terminfo; neither the home directory nor the other built-in
-  // directories are added, so a name that only /lib/terminfo holds is not found elsewhere.
+  // An empty piece stands for one built-in directory (see BuiltInDirectories); the home
+  // directory is not added.
   for (const std::string_view dirs : {"", ":", "::"}) {
     SCOPED_TRACE(dirs);
     const Environment environment{{"TERMINFO_DIRS", dirs}, {"HOME", dir.path()}};
     EXPECT_EQ(find_description_file(k_name, environment, home.function()), std::nullopt);
-    const auto system = find_description_file("xterm-256color", environment, home.function());
-    if (system) {
-      EXPECT_EQ(*system, "/usr/share/terminfo/x/xterm-256color");
-    }
   }
   // An empty piece does not end the list.
   EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", "::" + dir / "b"}},
@@ -133,18 +143,66 @@ TEST(FindDescriptionFile, HomeDirectoryFromHomeOrTheUserDatabase) {
     EXPECT_EQ(home.calls, 1);
   }
 
-  // With no home directory at all the .terminfo entry is left out; the built-in
-  // directories are still searched.
+  // With no home directory at all the .terminfo entry is left out (the built-in directories
+  // are still searched: see BuiltInDirectories).
   HomeLookup nobody;
   EXPECT_EQ(find_description_file(k_name, Environment{}, nobody.function()), std::nullopt);
   EXPECT_EQ(nobody.calls, 1);
-  const auto system = find_description_file("xterm-256color", Environment{}, nobody.function());
-  if (system) {
-    EXPECT_TRUE(system->starts_with("/etc/terminfo/") || system->starts_with("/lib/terminfo/") ||
-                system->starts_with("/usr/share/terminfo/") ||
-                system->starts_with("/boot/system/data/terminfo/"))
-        << *system;
+}
+
+TEST(FindDescriptionFile, HomeDirectoryComesBeforeTheBuiltInDirectories) {
+  TemporaryDirectory dir;
+  write_file(dir / "target", "");
+  fs::create_directories(dir / "home/.terminfo");
+  const std::string name = climbing_to(dir / "target");
+  HomeLookup home{dir / "home"};
+  for (const Environment& environment : {Environment{{"HOME", dir / "home"}}, Environment{}}) {
+    EXPECT_EQ(find_description_file(name, environment, home.function()),
+              dir / "home/.terminfo/./" + name);
   }
+  // TERMINFO comes before it, and TERMINFO_DIRS replaces it.
+  fs::create_directories(dir / "terminfo");
+  EXPECT_EQ(
+      find_description_file(name, Environment{{"TERMINFO", dir / "terminfo"}}, home.function()),
+      dir / "terminfo/./" + name);
+  EXPECT_EQ(find_description_file(name, Environment{{"TERMINFO_DIRS", dir / "terminfo"}},
+                                  home.function()),
+            dir / "terminfo/./" + name);
+}
+
+// Compares with the machine's directories: the built-in ones cannot be pointed elsewhere.
+TEST(FindDescriptionFile, BuiltInDirectories) {
+  const std::string_view built_in[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
+                                       "/boot/system/data/terminfo"};
+  std::string first_existing;
+  for (const std::string_view directory : built_in) {
+    if (fs::exists(directory)) {
+      first_existing = directory;
+      break;
+    }
+  }
+  if (!fs::exists("/usr/share/terminfo")) {
+    HWSUITE_SKIP_UNLESS_CI("this machine has no /usr/share/terminfo directory");
+  }
+  TemporaryDirectory dir;
+  write_file(dir / "target", "");
+  fs::create_directories(dir / "home/.terminfo");
+  const std::string name = climbing_to(dir / "target");
+  HomeLookup home{dir / "home"};
+  // An empty piece of TERMINFO_DIRS is /usr/share/terminfo, and nothing else.
+  for (const std::string_view dirs : {"", ":", "::"}) {
+    SCOPED_TRACE(dirs);
+    EXPECT_EQ(
+        find_description_file(name, Environment{{"TERMINFO_DIRS", dirs}, {"HOME", dir / "home"}},
+                              home.function()),
+        "/usr/share/terminfo/./" + name);
+  }
+  // With no home directory, the built-in directories in their order.
+  HomeLookup nobody;
+  EXPECT_EQ(find_description_file(name, Environment{}, nobody.function()),
+            first_existing + "/./" + name);
+  EXPECT_EQ(find_description_file(name, Environment{{"HOME", dir / "none"}}, nobody.function()),
+            first_existing + "/./" + name);
 }
 
 TEST(FindDescriptionFile, TerminfoAndHomeAreRawBytesButTerminfoDirsMustBeText) {
@@ -201,14 +259,113 @@ TEST(FindDescriptionFile, NamesThatFindNothingOrAreAbsolute) {
             std::nullopt);
 }
 
+// What a test expects to read back from a description file.
+struct Entry {
+  std::string file;  // under the directory searched
+  std::string term;
+  std::vector<std::string> names;
+  std::optional<std::uint32_t> colors;
+  std::optional<std::string> setaf;
+  std::optional<std::string> sgr0;
+  bool am = false;
+  std::optional<std::string> bell;
+};
+
+// The compiled file of `entry`: "am" is boolean 1, "colors" number 13, and "bell", "sgr0" and
+// "setaf" strings 1, 39 and 359 of the standard order.
+std::string compiled(const Entry& entry, bool wide) {
+  const std::uint32_t absent = wide ? 0xFFFFFFFF : 0xFFFF;
+  std::vector<std::uint32_t> numbers(14, absent);
+  if (entry.colors) {
+    numbers[13] = *entry.colors;
+  }
+  std::vector<std::uint16_t> offsets(360, 0xFFFF);
+  std::string table;
+  const std::pair<std::size_t, const std::optional<std::string>*> strings[] = {
+      {1, &entry.bell}, {39, &entry.sgr0}, {359, &entry.setaf}};
+  for (const auto& [index, value] : strings) {
+    if (*value) {
+      offsets[index] = static_cast<std::uint16_t>(table.size());
+      table += **value;
+      table += '\0';
+    }
+  }
+  std::string names;
+  for (const std::string& name : entry.names) {
+    names += (names.empty() ? "" : "|") + name;
+  }
+  DescriptionBytes bytes;
+  if (wide) {
+    bytes.magic_32bit();
+  }
+  return bytes.names(names)
+      .booleans({0, static_cast<std::uint8_t>(entry.am ? 1 : 0)})
+      .numbers(numbers)
+      .offsets(offsets)
+      .table(table)
+      .trailing("extended section")
+      .bytes();
+}
+
 TEST(ReadTerminalDescription, ReadsTheFileThatWasFound) {
+  const std::string setaf_256 = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  const std::string long_name(9000, 'n');  // the file is larger than the read buffer
+  const struct {
+    Entry entry;
+    bool wide;
+  } cases[] = {
+      {{"x/xterm-256color",
+        "xterm-256color",
+        {"xterm-256color", "xterm with 256 colors"},
+        256,
+        setaf_256,
+        "\x1b(B\x1b[m",
+        true,
+        "\x07"},
+       false},
+      {{"64/direct",
+        "direct",
+        {"direct", "24-bit colour"},
+        16777216,
+        "\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+        "\x1b[m",
+        true,
+        "\x07"},
+       true},
+      {{"d/dumb",
+        "dumb",
+        {"dumb", "80-column dumb tty"},
+        std::nullopt,
+        std::nullopt,
+        std::nullopt,
+        true,
+        "\x07"},
+       false},
+      {{"l/long",
+        "long",
+        {"long", long_name},
+        8,
+        "\x1b[3%p1%dm",
+        std::string(3000, 'r'),
+        false,
+        std::nullopt},
+       false},
+  };
   TemporaryDirectory dir;
-  write_file(dir / "t/h/hwsuite-test-terminal", description_named("from terminfo"));
   HomeLookup home;
-  const auto description = read_terminal_description(
-      Environment{{"TERM", k_name}, {"TERMINFO", dir / "t"}}, home.function());
-  ASSERT_TRUE(description);
-  EXPECT_EQ(description->names, std::vector<std::string>{"from terminfo"});
+  for (const auto& [entry, wide] : cases) {
+    SCOPED_TRACE(entry.term);
+    write_file(dir / entry.file, compiled(entry, wide));
+    const auto description = read_terminal_description(
+        Environment{{"TERM", entry.term}, {"TERMINFO_DIRS", dir.path()}}, home.function());
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->names, entry.names);
+    EXPECT_EQ(description->number("colors"), entry.colors);
+    EXPECT_EQ(description->string("setaf"), entry.setaf);
+    EXPECT_EQ(description->string("sgr0"), entry.sgr0);
+    EXPECT_EQ(description->boolean("am"), entry.am);
+    EXPECT_EQ(description->string("bell"), entry.bell);
+  }
 }
 
 TEST(ReadTerminalDescription, FirstFileFoundEndsTheSearchWhateverHappensToIt) {
@@ -306,7 +463,7 @@ TEST(ReadTerminalDescription, TerminalNameAndTheMinttyFallback) {
   EXPECT_EQ(found->names, std::vector<std::string>{"found"});
 }
 
-// What `infocmp -1 NAME` shows for a few entries of the system's database.
+// Compares with what `infocmp -1 NAME` shows for a few entries of the system's database.
 TEST(ReadTerminalDescription, SystemDatabase) {
   const struct {
     std::string_view term;
@@ -331,12 +488,13 @@ TEST(ReadTerminalDescription, SystemDatabase) {
   };
   TemporaryDirectory empty_home;
   HomeLookup home;
-  int checked = 0;
+  std::string missing;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     const Environment environment{{"TERM", c.term}, {"HOME", empty_home.path()}};
     if (!find_description_file(c.term, environment, home.function())) {
-      continue;  // not installed here
+      missing += " " + std::string(c.term);
+      continue;
     }
     const auto description = read_terminal_description(environment, home.function());
     ASSERT_TRUE(description);
@@ -346,10 +504,9 @@ TEST(ReadTerminalDescription, SystemDatabase) {
     EXPECT_EQ(description->string("sgr0"), c.sgr0);
     EXPECT_TRUE(description->boolean("am"));
     EXPECT_EQ(description->string("bell"), "\x07");
-    ++checked;
   }
-  if (checked == 0) {
-    GTEST_SKIP() << "none of these terminals is installed";
+  if (!missing.empty()) {
+    HWSUITE_SKIP_UNLESS_CI("the terminal database of this machine lacks" + missing);
   }
 }
 

@@ -1,0 +1,130 @@
+#include "entry/test_case.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hwsuite {
+namespace {
+
+// A small suite with one of each mark, and names that contain one another.
+const TestCase k_suite[] = {
+    {"net::ping", false, false, false},        {"net::ping_slow", true, false, false},  // ignored
+    {"disk::write", false, true, false},  // expected to fail
+    {"disk::write_speed", false, false, true}, {"ping", false, false, false},
+    {"net::ping_flood", true, true, true},  // an ignored benchmark expected to fail
+};
+
+std::vector<std::string> kept_names(const RunOptions& options) {
+  std::vector<std::string> names;
+  for (const TestCase* test : filter_tests(k_suite, options)) {
+    names.push_back(test->name);
+  }
+  return names;
+}
+
+TEST(FilterTests, SelectsByNameMarkAndKind) {
+  struct Case {
+    const char* what;
+    std::function<void(RunOptions&)> options;  // applied to the defaults
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      // By default every test is kept, ignored ones too (a run reports them as ignored);
+      // benchmarks are left out.
+      {"defaults", [](RunOptions&) {}, {"net::ping", "net::ping_slow", "disk::write", "ping"}},
+      {"a substring anywhere in the name",
+       [](RunOptions& o) { o.filters = {"ping"}; },
+       {"net::ping", "net::ping_slow", "ping"}},
+      {"any of several filters, in list order",
+       [](RunOptions& o) {
+         o.filters = {"write", "slow"};
+       },
+       {"net::ping_slow", "disk::write"}},
+      {"filters are case-sensitive", [](RunOptions& o) { o.filters = {"PING"}; }, {}},
+      {"an empty filter matches every name",
+       [](RunOptions& o) { o.filters = {""}; },
+       {"net::ping", "net::ping_slow", "disk::write", "ping"}},
+      {"exact: whole names only",
+       [](RunOptions& o) {
+         o.filters = {"ping", "net"};
+         o.exact = true;
+       },
+       {"ping"}},
+      {"exact: several whole names",
+       [](RunOptions& o) {
+         o.filters = {"disk::write", "net::ping"};
+         o.exact = true;
+       },
+       {"net::ping", "disk::write"}},
+      {"skip: a substring anywhere in the name",
+       [](RunOptions& o) { o.skip = {"slow"}; },
+       {"net::ping", "disk::write", "ping"}},
+      {"skip: any of several patterns",
+       [](RunOptions& o) {
+         o.skip = {"disk", "::ping"};
+       },
+       {"ping"}},
+      {"skip with exact: whole names only",
+       [](RunOptions& o) {
+         o.skip = {"ping", "disk"};
+         o.exact = true;
+       },
+       {"net::ping", "net::ping_slow", "disk::write"}},
+      {"skip wins over a filter that matches",
+       [](RunOptions& o) {
+         o.filters = {"ping"};
+         o.skip = {"net"};
+       },
+       {"ping"}},
+      {"ignored tests included",
+       [](RunOptions& o) { o.ignored_mode = IgnoredMode::include; },
+       {"net::ping", "net::ping_slow", "disk::write", "ping"}},
+      {"ignored tests only",
+       [](RunOptions& o) { o.ignored_mode = IgnoredMode::only; },
+       {"net::ping_slow"}},
+      {"tests expected to fail left out",
+       [](RunOptions& o) { o.exclude_should_panic = true; },
+       {"net::ping", "net::ping_slow", "ping"}},
+      {"--bench: benchmarks only",
+       [](RunOptions& o) {
+         o.run_benchmarks = true;
+         o.run_tests = false;
+       },
+       {"disk::write_speed", "net::ping_flood"}},
+      {"--bench --test: both, in list order",
+       [](RunOptions& o) { o.run_benchmarks = true; },
+       {"net::ping", "net::ping_slow", "disk::write", "disk::write_speed", "ping",
+        "net::ping_flood"}},
+      {"every condition must hold",
+       [](RunOptions& o) {
+         o.filters = {"ping"};
+         o.ignored_mode = IgnoredMode::only;
+         o.exclude_should_panic = true;
+         o.run_benchmarks = true;
+       },
+       {"net::ping_slow"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    c.options(options);
+    EXPECT_EQ(kept_names(options), c.kept);
+  }
+}
+
+TEST(FilterTests, PointsIntoTheListAndKeepsDuplicates) {
+  const TestCase tests[] = {
+      {"same", false, false, false}, {"other", false, false, false}, {"same", false, false, false}};
+  RunOptions options;
+  options.filters = {"same"};
+  options.exact = true;
+  const std::vector<const TestCase*> kept = filter_tests(tests, options);
+  EXPECT_EQ(kept, (std::vector<const TestCase*>{&tests[0], &tests[2]}));
+  EXPECT_TRUE(filter_tests({}, RunOptions{}).empty());
+}
+
+}  // namespace
+}  // namespace hwsuite
