@@ -52,11 +52,13 @@ TEST(TextWriters, ShowTheOutputOfEachSuccess) {
   CapturedOutput output;
   PrettyWriter writer(OutputSink::plain(output.out), false);
   ASSERT_TRUE(writer.run_finish(counts));
+  // A success without output gets no entry, but is named in the list.
   EXPECT_EQ(output.all(),
             "\nsuccesses:\n"
-            "---- net::ping stdout ----\npong\n"
-            "---- disk::idle stdout ----\n"
+            "\n---- net::ping stdout ----\npong\n"
             "\nsuccesses:\n"
+            "    net::ping\n"
+            "    disk::idle\n"
             "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
             "finished in 0.00s\n\n");
 
@@ -67,6 +69,113 @@ TEST(TextWriters, ShowTheOutputOfEachSuccess) {
   EXPECT_EQ(plain.all(),
             "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
             "finished in 0.00s\n\n");
+}
+
+TestResult result_of(std::string name, TestOutcome outcome) {
+  TestResult result;
+  result.name = std::move(name);
+  result.outcome = outcome;
+  return result;
+}
+
+TEST(TextWriters, ReportEachTestAndTheFailures) {
+  TestResult failed = result_of("disk::write", TestOutcome::failed);
+  failed.message = "assertion failed: n == 2\n  at disk.cpp:9";
+  failed.output = "partial line";
+  TestResult timed = result_of("net::ping", TestOutcome::passed);
+  timed.exec_time = ElapsedTime{0, 1'500'000};
+  timed.time_class = TimeClass::warn;
+  TestResult measured = result_of("net::ping_speed", TestOutcome::measured);
+  measured.bench = BenchFigures{1'234'567, 89};
+  const TestResult results[] = {failed, timed, measured,
+                                result_of("net::ping_slow", TestOutcome::ignored)};
+  RunCounts counts = finished_counts();
+  counts.passed = 1;
+  counts.failed = 1;
+  counts.ignored = 1;
+  counts.measured = 1;
+  counts.failures = {failed};
+
+  CapturedOutput pretty;
+  PrettyWriter pretty_writer(OutputSink::plain(pretty.out), false);
+  for (const TestResult& result : results) {
+    ASSERT_TRUE(pretty_writer.test_finished(result));
+  }
+  const auto pretty_verdict = pretty_writer.run_finish(counts);
+  ASSERT_TRUE(pretty_verdict);
+  EXPECT_FALSE(*pretty_verdict);
+  const std::string sections =
+      "\nfailures:\n"
+      "\n---- disk::write stdout ----\npartial line\nassertion failed: n == 2\n  at disk.cpp:9\n"
+      "\nfailures:\n"
+      "    disk::write\n"
+      "\ntest result: FAILED. 1 passed; 1 failed; 1 ignored; 1 measured; 0 filtered out; "
+      "finished in 0.00s\n\n";
+  EXPECT_EQ(pretty.all(),
+            "test disk::write ... FAILED\n"
+            "test net::ping ... ok <0.002s>\n"
+            "test net::ping_speed ... bench: 1,234,567 ns/iter (+/- 89)\n"
+            "test net::ping_slow ... ignored\n" +
+                sections);
+
+  CapturedOutput terse;
+  TerseWriter terse_writer(OutputSink::plain(terse.out), false);
+  for (const TestResult& result : results) {
+    ASSERT_TRUE(terse_writer.test_finished(result));
+  }
+  ASSERT_TRUE(terse_writer.run_finish(counts));
+  EXPECT_EQ(terse.all(), "F.bi\n" + sections);
+}
+
+TEST(TextWriters, ListOneLinePerEntry) {
+  EXPECT_EQ(listing_line({"net::ping", false, true}), "net::ping: test\n");
+  EXPECT_EQ(listing_line({"net::ping_speed", true, false}), "net::ping_speed: benchmark\n");
+}
+
+TEST(JsonWriter, ReportsEachTestAsOneLineThatEscapesWhatItCarries) {
+  EXPECT_EQ(json_test_listed_line({"a\"b", false, true}),
+            R"({ "type": "test", "event": "discovered", "name": "a\"b", "ignored": true })"
+            "\n");
+  EXPECT_EQ(json_test_started_line({"speed", true, false}),
+            R"({ "type": "bench", "event": "started", "name": "speed" })"
+            "\n");
+  TestResult failed = result_of("t", TestOutcome::failed);
+  failed.exec_time = ElapsedTime{1, 500'000'000};
+  failed.message = "boom";
+  failed.output = std::string("q\" b\\ n\n r\r t\t c\x01 d\x7f \xff\xc3 \xc3\xa9 ") + '\0';
+  EXPECT_EQ(json_test_finished_line(failed),
+            R"({ "type": "test", "event": "failed", "name": "t", "exec_time": 1.5, )"
+            R"("message": "boom", "stdout": "q\" b\\ n\n r\r t\t c\u0001 d\u007f \u00ff\u00c3 )"
+            "\xc3\xa9"
+            R"( \u0000" })"
+            "\n");
+  TestResult measured = result_of("speed", TestOutcome::measured);
+  measured.benchmark = true;
+  measured.bench = BenchFigures{120, 7};
+  EXPECT_EQ(json_test_finished_line(measured),
+            R"({ "type": "bench", "event": "ok", "name": "speed", "median": 120, "deviation": 7 })"
+            "\n");
+  EXPECT_EQ(json_test_finished_line(result_of("i", TestOutcome::ignored)),
+            R"({ "type": "test", "event": "ignored", "name": "i" })"
+            "\n");
+}
+
+TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
+  EXPECT_EQ(junit_testcase(result_of("ok_test", TestOutcome::passed)),
+            R"(<testcase classname="test" name="ok_test"/>)");
+  EXPECT_EQ(junit_testcase(result_of("skip", TestOutcome::ignored)),
+            R"(<testcase classname="test" name="skip"><skipped/></testcase>)");
+  TestResult failed = result_of("t", TestOutcome::failed);
+  failed.exec_time = ElapsedTime{0, 12'345'678};
+  failed.message = "a < b & \"c\"\n  at x.cpp:1";
+  failed.output = "]]> 'q'\r\t\x01\xff \xc3\xa9";
+  EXPECT_EQ(junit_testcase(failed),
+            R"(<testcase classname="test" name="t" time="0.012">)"
+            R"(<failure type="failure" message="a &lt; b &amp; &quot;c&quot;">)"
+            R"(a &lt; b &amp; &quot;c&quot;&#10;  at x.cpp:1</failure>)"
+            R"(<system-out>]]&gt; &apos;q&apos;&#13;&#9;\x01\xff )"
+            "\xc3\xa9"
+            R"(</system-out></testcase>)");
 }
 
 TEST(TextWriters, FormatCountsSeedsAndListings) {

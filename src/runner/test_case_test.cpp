@@ -1,4 +1,4 @@
-#include "entry/test_case.h"
+#include "runner/test_case.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,28 @@ namespace hwsuite {
 namespace {
 
 // A small suite with one of each mark, and names that contain one another.
+TestCase make(std::string_view name, bool ignored, bool should_fail, bool benchmark) {
+  TestCase test;
+  test.name = name;
+  test.ignored = ignored;
+  test.should_fail = should_fail;
+  test.benchmark = benchmark;
+  return test;
+}
+
 const TestCase k_suite[] = {
-    {"net::ping", false, false, false},        {"net::ping_slow", true, false, false},  // ignored
-    {"disk::write", false, true, false},  // expected to fail
-    {"disk::write_speed", false, false, true}, {"ping", false, false, false},
-    {"net::ping_flood", true, true, true},  // an ignored benchmark expected to fail
+    make("net::ping", false, false, false),
+    make("net::ping_slow", true, false, false),  // ignored
+    make("disk::write", false, true, false),     // expected to fail
+    make("disk::write_speed", false, false, true),
+    make("ping", false, false, false),
+    make("net::ping_flood", true, true, true),  // an ignored benchmark expected to fail
 };
 
 std::vector<std::string> kept_names(const RunOptions& options) {
   std::vector<std::string> names;
   for (const TestCase* test : filter_tests(k_suite, options)) {
-    names.push_back(test->name);
+    names.emplace_back(test->name);
   }
   return names;
 }
@@ -32,21 +43,25 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
     std::vector<std::string> kept;
   };
   const Case cases[] = {
-      // By default every test is kept, ignored ones too (a run reports them as ignored);
-      // benchmarks are left out.
-      {"defaults", [](RunOptions&) {}, {"net::ping", "net::ping_slow", "disk::write", "ping"}},
+      // By default every test is kept, ignored ones too (a run reports them as ignored), and
+      // so are benchmarks, whose bodies then run once as tests.
+      {"defaults",
+       [](RunOptions&) {},
+       {"net::ping", "net::ping_slow", "disk::write", "disk::write_speed", "ping",
+        "net::ping_flood"}},
       {"a substring anywhere in the name",
        [](RunOptions& o) { o.filters = {"ping"}; },
-       {"net::ping", "net::ping_slow", "ping"}},
+       {"net::ping", "net::ping_slow", "ping", "net::ping_flood"}},
       {"any of several filters, in list order",
        [](RunOptions& o) {
          o.filters = {"write", "slow"};
        },
-       {"net::ping_slow", "disk::write"}},
+       {"net::ping_slow", "disk::write", "disk::write_speed"}},
       {"filters are case-sensitive", [](RunOptions& o) { o.filters = {"PING"}; }, {}},
       {"an empty filter matches every name",
        [](RunOptions& o) { o.filters = {""}; },
-       {"net::ping", "net::ping_slow", "disk::write", "ping"}},
+       {"net::ping", "net::ping_slow", "disk::write", "disk::write_speed", "ping",
+        "net::ping_flood"}},
       {"exact: whole names only",
        [](RunOptions& o) {
          o.filters = {"ping", "net"};
@@ -61,7 +76,7 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
        {"net::ping", "disk::write"}},
       {"skip: a substring anywhere in the name",
        [](RunOptions& o) { o.skip = {"slow"}; },
-       {"net::ping", "disk::write", "ping"}},
+       {"net::ping", "disk::write", "disk::write_speed", "ping", "net::ping_flood"}},
       {"skip: any of several patterns",
        [](RunOptions& o) {
          o.skip = {"disk", "::ping"};
@@ -72,7 +87,7 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
          o.skip = {"ping", "disk"};
          o.exact = true;
        },
-       {"net::ping", "net::ping_slow", "disk::write"}},
+       {"net::ping", "net::ping_slow", "disk::write", "disk::write_speed", "net::ping_flood"}},
       {"skip wins over a filter that matches",
        [](RunOptions& o) {
          o.filters = {"ping"};
@@ -81,13 +96,14 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
        {"ping"}},
       {"ignored tests included",
        [](RunOptions& o) { o.ignored_mode = IgnoredMode::include; },
-       {"net::ping", "net::ping_slow", "disk::write", "ping"}},
+       {"net::ping", "net::ping_slow", "disk::write", "disk::write_speed", "ping",
+        "net::ping_flood"}},
       {"ignored tests only",
        [](RunOptions& o) { o.ignored_mode = IgnoredMode::only; },
-       {"net::ping_slow"}},
+       {"net::ping_slow", "net::ping_flood"}},
       {"tests expected to fail left out",
        [](RunOptions& o) { o.exclude_should_panic = true; },
-       {"net::ping", "net::ping_slow", "ping"}},
+       {"net::ping", "net::ping_slow", "disk::write_speed", "ping"}},
       {"--bench: benchmarks only",
        [](RunOptions& o) {
          o.run_benchmarks = true;
@@ -116,8 +132,8 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
 }
 
 TEST(FilterTests, PointsIntoTheListAndKeepsDuplicates) {
-  const TestCase tests[] = {
-      {"same", false, false, false}, {"other", false, false, false}, {"same", false, false, false}};
+  const TestCase tests[] = {make("same", false, false, false), make("other", false, false, false),
+                            make("same", false, false, false)};
   RunOptions options;
   options.filters = {"same"};
   options.exact = true;
