@@ -1,5 +1,7 @@
 #include "report/text_writers.h"
 
+#include <vector>
+
 #include "base/decimal.h"
 #include "report/seconds_text.h"
 
@@ -222,34 +224,44 @@ Expected<void, IoError> PrettyWriter::listing_finish(const ListingCounts& counts
 }
 
 Expected<void, IoError> PrettyWriter::test_finished(const TestResult& result) {
-  if (auto written = write_piece("test " + result.name + " ... "); !written) {
-    return written;
-  }
+  // The line in its parts; a part with a colour is a coloured word.
+  struct Part {
+    std::string text;
+    std::optional<std::uint32_t> colour;
+  };
   const Verdict verdict = verdict_of(result.outcome);
-  if (auto written = sink_.write_coloured(verdict.word, verdict.colour, colour_on_); !written) {
-    return written;
-  }
+  std::vector<Part> parts;
+  parts.push_back({"test " + result.name + " ... ", std::nullopt});
+  parts.push_back({std::string(verdict.word), verdict.colour});
   if (result.bench) {
-    if (auto written = write_piece(bench_figures_text(*result.bench)); !written) {
-      return written;
-    }
+    parts.push_back({bench_figures_text(*result.bench), std::nullopt});
   }
   if (result.exec_time) {
-    const std::string time = "<" + three_decimal_seconds(result.exec_time->as_seconds()) + "s>";
-    if (auto written = write_piece(" "); !written) {
-      return written;
-    }
+    parts.push_back({" ", std::nullopt});
+    std::string time = "<" + three_decimal_seconds(result.exec_time->as_seconds()) + "s>";
     if (result.time_class == TimeClass::normal) {
-      if (auto written = write_piece(time); !written) {
-        return written;
-      }
-    } else if (auto written = sink_.write_coloured(
-                   time, result.time_class == TimeClass::warn ? k_yellow : k_red, colour_on_);
-               !written) {
+      parts.push_back({std::move(time), std::nullopt});
+    } else {
+      parts.push_back({std::move(time), result.time_class == TimeClass::warn ? k_yellow : k_red});
+    }
+  }
+  parts.push_back({"\n", std::nullopt});
+  if (!colour_on_) {
+    // Without colour the line goes out whole, in one write.
+    std::string line;
+    for (const Part& part : parts) {
+      line += part.text;
+    }
+    return write_piece(line);
+  }
+  for (const Part& part : parts) {
+    auto written = part.colour ? sink_.write_coloured(part.text, *part.colour, colour_on_)
+                               : write_piece(part.text);
+    if (!written) {
       return written;
     }
   }
-  return write_piece("\n");
+  return {};
 }
 
 Expected<void, IoError> TerseWriter::listing_finish(const ListingCounts& counts) {
