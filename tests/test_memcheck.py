@@ -40,12 +40,13 @@ def memcheck_binary():
 class MemcheckRun:
     """The program's output and status under memcheck, and memcheck's own report."""
 
-    def __init__(self, args, env, on_terminal=False):
+    def __init__(self, args, env, on_terminal=False, binary=None):
         valgrind = os.environ.get("HWSUITE_VALGRIND", "valgrind")
         with tempfile.TemporaryDirectory() as work:
-            log = os.path.join(work, "memcheck.log")
+            # One report per process: worker processes are forked and report on their own.
+            log = os.path.join(work, "memcheck.%p.log")
             command = ([valgrind] + MEMCHECK_OPTIONS + ["--log-file=" + log,
-                                                       memcheck_binary()] + args)
+                                                       binary or memcheck_binary()] + args)
             if on_terminal:
                 master, slave = pty.openpty()
                 tty.setraw(slave)  # read back exactly the bytes written
@@ -65,8 +66,12 @@ class MemcheckRun:
                 self.stdout = result.stdout
             self.stderr = result.stderr
             self.status = result.returncode
-            with open(log, "rb") as report:
-                self.report = report.read().decode(errors="replace")
+            self.reports = []
+            for name in sorted(os.listdir(work)):
+                if name.startswith("memcheck."):
+                    with open(os.path.join(work, name), "rb") as report:
+                        self.reports.append(report.read().decode(errors="replace"))
+            self.report = "\n".join(self.reports)
 
     @staticmethod
     def _drain(master):
@@ -86,11 +91,30 @@ class MemcheckTest(unittest.TestCase):
     def check_clean(self, run, status):
         self.assertNotEqual(run.status, MEMCHECK_STATUS, run.report)
         self.assertEqual(run.status, status, run.report)
-        self.assertIn("ERROR SUMMARY: 0 errors", run.report)
-        # Memcheck really watched the heap: the program allocates on every path.
-        self.assertRegex(run.report, r"total heap usage: [1-9][\d,]* allocs")
-        for kind in ("definitely lost", "indirectly lost", "possibly lost"):
-            self.assertNotRegex(run.report, kind + r": [1-9]")
+        self.assertTrue(run.reports)
+        for report in run.reports:
+            self.assertIn("ERROR SUMMARY: 0 errors", report)
+            # Memcheck really watched the heap: the program allocates on every path.
+            self.assertRegex(report, r"total heap usage: [1-9][\d,]* allocs")
+            for kind in ("definitely lost", "indirectly lost", "possibly lost"):
+                self.assertNotRegex(report, kind + r": [1-9]")
+
+    @unittest.skipUnless(os.environ.get("HWSUITE_MEMCHECK_SAMPLE"),
+                         "HWSUITE_MEMCHECK_SAMPLE is not set")
+    def test_test_executables_are_clean(self):
+        tests = ["--exact", "passes", "passes_with_output", "fails_an_assertion",
+                 "fails_a_comparison", "throws_an_exception", "should_fail_and_does",
+                 "ignored_test"]
+        cases = [
+            ("workers", ["--test-threads", "2", "--show-output"] + tests, {}),
+            ("in process", GATE_ARGS + ["--force-run-in-process"] + tests, GATE_ENV),
+            ("junit", GATE_ARGS + ["--format", "junit"] + tests, GATE_ENV),
+        ]
+        for name, args, env in cases:
+            with self.subTest(name):
+                run = MemcheckRun(args, env, binary=os.environ["HWSUITE_MEMCHECK_SAMPLE"])
+                self.check_clean(run, 101)
+                self.assertIn(b"fails_an_assertion", run.stdout)
 
     def test_every_path_is_clean(self):
         with tempfile.TemporaryDirectory() as home:

@@ -346,14 +346,16 @@ class WorkerPool {
     }
     const std::size_t wanted = std::min(settings_.threads, pending_.size() + in_flight());
     while (workers_.size() < wanted) {
-      std::vector<int> others;
+      // A member, not a local: the new worker never returns from start_worker, and what it
+      // holds stays reachable through the pool.
+      others_.clear();
       for (const auto& worker : workers_) {
-        others.insert(others.end(), {worker->commands, worker->results});
+        others_.insert(others_.end(), {worker->commands, worker->results});
         if (worker->capture) {
-          others.push_back(worker->capture->descriptor());
+          others_.push_back(worker->capture->descriptor());
         }
       }
-      auto worker = start_worker(tests_, settings_, others);
+      auto worker = start_worker(tests_, settings_, others_);
       if (!worker) {
         break;
       }
@@ -497,6 +499,7 @@ class WorkerPool {
   std::deque<std::size_t> pending_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<bool> announced_;
+  std::vector<int> others_;  // the descriptors of the other workers, for a new one to close
   bool stopped_ = false;
 };
 
