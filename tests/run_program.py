@@ -101,7 +101,7 @@ def _environment(env):
 
 
 def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
-        stderr="pipe"):
+        stderr="pipe", user=None, executable=None):
     """Runs the program and returns its Result.
 
     `args` are the arguments after the program name, str or bytes (bytes for arguments that
@@ -113,6 +113,8 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
       "broken" a pipe whose read end is closed before the child starts;
       "closed" file descriptor 1 closed in the child.
     `stderr` is "pipe", "broken" or "closed". `umask` sets the child's file-creation mask.
+    `user`, a user id, makes the child run as that user and as the group of the same number,
+    with no supplementary group (this needs root). `executable` replaces the built program.
     """
     argv = [_as_bytes(argv0)] + [_as_bytes(arg) for arg in args]
     to_close = []
@@ -155,10 +157,14 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         for descriptor in to_close:
             os.close(descriptor)
+        if user is not None:
+            os.setgroups([])
+            os.setresgid(user, user, user)
+            os.setresuid(user, user, user)
 
     try:
         completed = subprocess.run(
-            argv, executable=binary(), env=_environment(env), cwd=cwd,
+            argv, executable=executable or binary(), env=_environment(env), cwd=cwd,
             stdin=subprocess.DEVNULL, stdout=child_stdout, stderr=child_stderr,
             umask=-1 if umask is None else umask, preexec_fn=prepare_child,
             timeout=TIMEOUT_SECONDS)
