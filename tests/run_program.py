@@ -101,7 +101,7 @@ def _environment(env):
 
 
 def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
-        stderr="pipe", user=None, executable=None):
+        stderr="pipe", user=None, executable=None, root=None):
     """Runs the program and returns its Result.
 
     `args` are the arguments after the program name, str or bytes (bytes for arguments that
@@ -115,6 +115,8 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
     `stderr` is "pipe", "broken" or "closed". `umask` sets the child's file-creation mask.
     `user`, a user id, makes the child run as that user and as the group of the same number,
     with no supplementary group (this needs root). `executable` replaces the built program.
+    `root` confines the child to that directory with chroot (this needs root); `executable` is
+    then a path inside it.
     """
     argv = [_as_bytes(argv0)] + [_as_bytes(arg) for arg in args]
     to_close = []
@@ -157,6 +159,9 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         for descriptor in to_close:
             os.close(descriptor)
+        if root is not None:
+            os.chroot(root)
+            os.chdir("/")
         if user is not None:
             os.setgroups([])
             os.setresgid(user, user, user)
