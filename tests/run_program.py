@@ -9,6 +9,7 @@ import dataclasses
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -73,6 +74,20 @@ _ELAPSED = re.compile(rb'(?<=finished in )\d+\.\d\d(?=s\n)|(?<="exec_time": )\d+
 def normalise_time(output):
     """`output` with each elapsed time replaced by "{t}"; tests of the time's form check it raw."""
     return _ELAPSED.sub(b"{t}", output)
+
+
+def require_tool(name):
+    """The path of the outside program `name` that a test needs.
+
+    When it is missing the test is skipped with the tool's name, except under CI (CI=true in
+    the environment), where every test must run and the missing tool fails the test.
+    """
+    path = shutil.which(name)
+    if path is None:
+        if os.environ.get("CI") == "true":
+            raise AssertionError("%s is not installed; under CI every test must run" % name)
+        raise unittest.SkipTest("%s is not installed" % name)
+    return path
 
 
 @dataclasses.dataclass
