@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Run twice so that the second expansion sees the variables the first one stored.
   for (int round = 0; round < 2; ++round) {
     const auto result = hwsuite::expand_capability(capability, parameters, variables);
-    if (result && result->size() > capability.size() * 65536 + 65536) {
-      __builtin_trap();  // each byte of the capability writes a bounded amount
+    if (result && result->size() > hwsuite::k_max_expansion_size) {
+      __builtin_trap();  // the output of an expansion is bounded, however wide its items
     }
   }
   return 0;

@@ -9,6 +9,7 @@ import dataclasses
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -75,6 +76,20 @@ def normalise_time(output):
     return _ELAPSED.sub(b"{t}", output)
 
 
+def require_tool(name):
+    """The path of the outside program `name` that a test needs.
+
+    When it is missing the test is skipped with the tool's name, except under CI (CI=true in
+    the environment), where every test must run and the missing tool fails the test.
+    """
+    path = shutil.which(name)
+    if path is None:
+        if os.environ.get("CI") == "true":
+            raise AssertionError("%s is not installed; under CI every test must run" % name)
+        raise unittest.SkipTest("%s is not installed" % name)
+    return path
+
+
 @dataclasses.dataclass
 class Result:
     stdout: bytes
@@ -109,7 +124,7 @@ def program(name):
 
 
 def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
-        stderr="pipe", executable=None):
+        stderr="pipe", user=None, executable=None, root=None):
     """Runs the program and returns its Result.
 
     `args` are the arguments after the program name, str or bytes (bytes for arguments that
@@ -121,7 +136,10 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
       "broken" a pipe whose read end is closed before the child starts;
       "closed" file descriptor 1 closed in the child.
     `stderr` is "pipe", "broken" or "closed". `umask` sets the child's file-creation mask.
-    `executable` is the program to run (default: the hwsuite executable).
+    `user`, a user id, makes the child run as that user and as the group of the same number,
+    with no supplementary group (this needs root). `executable` replaces the built program.
+    `root` confines the child to that directory with chroot (this needs root); `executable` is
+    then a path inside it.
     """
     argv = [_as_bytes(argv0)] + [_as_bytes(arg) for arg in args]
     to_close = []
@@ -164,6 +182,13 @@ def run(args, env=None, stdout="pipe", argv0=PROGRAM_NAME, cwd=None, umask=None,
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         for descriptor in to_close:
             os.close(descriptor)
+        if root is not None:
+            os.chroot(root)
+            os.chdir("/")
+        if user is not None:
+            os.setgroups([])
+            os.setresgid(user, user, user)
+            os.setresuid(user, user, user)
 
     try:
         completed = subprocess.run(

@@ -8,7 +8,6 @@ import os
 import pty
 import re
 import select
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -17,7 +16,8 @@ import time
 import unittest
 
 from run_program import (GATE_ARGS, GATE_ENV, JSON_LISTING, JSON_RUN, JUNIT_RUN, LISTING, RUN,
-                         TIMEOUT_SECONDS, ProgramTestCase, Result, binary, normalise_time, run)
+                         TIMEOUT_SECONDS, ProgramTestCase, Result, binary, normalise_time,
+                         require_tool, run)
 
 # The system's database, named alone so that neither HOME nor the user database can add a
 # directory to the search.
@@ -49,10 +49,7 @@ def system_env(term, **extra):
 def tput(term, *capability):
     """What `tput -T term capability...` prints from the system's database (b"" when the
     terminal lacks the capability)."""
-    program = shutil.which("tput")
-    if program is None:
-        raise AssertionError("tput is needed to compute the expected sequences: "
-                             "install ncurses-bin")
+    program = require_tool("tput")
     completed = subprocess.run([program, "-T", term] + list(capability),
                                env={"TERMINFO_DIRS": SYSTEM_DATABASE}, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -118,14 +115,15 @@ def run_on_terminal(args, env):
 class AutomaticColourTest(ProgramTestCase):
     """The switch decided from the colour mode, output capture and the terminal."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.green = tput("xterm-256color", "setaf", "2")
-        cls.reset = tput("xterm-256color", "sgr0")
+    def coloured(self):
+        """The run output coloured as xterm-256color colours it, by tput."""
+        green = tput("xterm-256color", "setaf", "2")
+        reset = tput("xterm-256color", "sgr0")
+        self.assertTrue(green and reset, "xterm-256color must set a colour and reset")
+        return coloured_run(green, reset)
 
     def test_verdict_is_coloured_on_a_terminal(self):
-        self.assertTrue(self.green and self.reset, "xterm-256color must set a colour and reset")
-        coloured = coloured_run(self.green, self.reset)
+        coloured = self.coloured()
         for args, extra in [([], {}), (["-q"], {}), (["--color", "auto"], {}),
                             (["--color", "always"], {}), ([], {"TEST_NOCAPTURE": "0"})]:
             with self.subTest(args=args, env=extra):
@@ -141,7 +139,7 @@ class AutomaticColourTest(ProgramTestCase):
                 self.assert_completes(result, RUN)
 
     def test_forced_colour_ignores_capture(self):
-        coloured = coloured_run(self.green, self.reset)
+        coloured = self.coloured()
         for args, extra in [(["--color", "always", "--no-capture"], {}),
                             (["--color", "always"], {"TEST_NOCAPTURE": "1"})]:
             with self.subTest(args=args, env=extra):
@@ -149,7 +147,7 @@ class AutomaticColourTest(ProgramTestCase):
                                       coloured)
 
     def test_pipe_or_file_is_coloured_only_when_forced(self):
-        coloured = coloured_run(self.green, self.reset)
+        coloured = self.coloured()
         for stdout in ("pipe", "file"):
             for args, expected in [([], RUN), (["--color", "auto"], RUN),
                                    (["--color", "always"], coloured)]:
@@ -199,9 +197,7 @@ class UnexpandableSetafTest(ProgramTestCase):
 
     @classmethod
     def setUpClass(cls):
-        tic = shutil.which("tic")
-        if tic is None:
-            raise AssertionError("tic is needed to compile a test description: install ncurses-bin")
+        tic = require_tool("tic")
         cls.directory = tempfile.TemporaryDirectory()
         source = os.path.join(cls.directory.name, "badterm.src")
         with open(source, "w") as file:

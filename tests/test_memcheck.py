@@ -1,7 +1,8 @@
 """Runs the optimised program under valgrind's memcheck: no memory error and no leak on any path.
 
 Registered by the build only where valgrind can run the program (no sanitizer), with
-HWSUITE_MEMCHECK_BIN naming the executable; skipped everywhere else.
+HWSUITE_MEMCHECK_BIN naming the executable; skipped everywhere else, and where valgrind is
+missing (except under CI, where that fails).
 """
 
 import os
@@ -11,6 +12,8 @@ import subprocess
 import tempfile
 import tty
 import unittest
+
+from run_program import require_tool
 
 TIMEOUT_SECONDS = 120
 
@@ -41,7 +44,7 @@ class MemcheckRun:
     """The program's output and status under memcheck, and memcheck's own report."""
 
     def __init__(self, args, env, on_terminal=False, binary=None):
-        valgrind = os.environ.get("HWSUITE_VALGRIND", "valgrind")
+        valgrind = require_tool("valgrind")
         with tempfile.TemporaryDirectory() as work:
             # One report per process: worker processes are forked and report on their own.
             log = os.path.join(work, "memcheck.%p.log")

@@ -2,11 +2,12 @@
 
 import errno
 import os
+import shutil
 import tempfile
 import unittest
 
 from run_program import (GATE_ARGS, GATE_ENV, LISTING, LOGFILE_WARNING, RUN, ProgramTestCase,
-                         io_error_line, run)
+                         binary, fatal_line, io_error_line, run)
 
 # Each sequence, and whether it writes anything at all on standard output.
 SEQUENCES = [
@@ -88,6 +89,29 @@ class ClosedStreamTest(ProgramTestCase):
                         self.assert_completes(result, RUN)
                     self.assertEqual(os.path.getsize(path), 0)
                     os.unlink(path)
+
+    @unittest.skipUnless(os.geteuid() == 0, "confining the program to a directory needs root")
+    def test_stops_when_the_null_device_cannot_replace_a_closed_stream(self):
+        # In a root directory without /dev the null device cannot be opened. Only a statically
+        # linked program runs there.
+        with tempfile.TemporaryDirectory() as root:
+            shutil.copy(binary(), os.path.join(root, "hwsuite"))
+            log = os.path.join(root, "log.txt")
+            try:
+                result = run(["--logfile", "/log.txt"], root=root, executable="/hwsuite")
+            except FileNotFoundError:
+                self.skipTest("the program is not statically linked")
+            self.assert_completes(result, RUN, stderr=LOGFILE_WARNING)
+            os.unlink(log)
+            for args in ([], ["--list"]):
+                with self.subTest(args=args):
+                    result = run(args + ["--logfile", "/log.txt"], stdout="closed", root=root,
+                                 executable="/hwsuite")
+                    # Stopped before the log file could take descriptor 1.
+                    self.assert_fatal(result, "cannot open /dev/null in place of closed "
+                                      "standard stream 1: %s (os error %d)"
+                                      % (os.strerror(errno.ENOENT), errno.ENOENT))
+                    self.assertFalse(os.path.exists(log))
 
     def test_failed_warning_is_ignored(self):
         with tempfile.TemporaryDirectory() as directory:

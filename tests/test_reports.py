@@ -4,13 +4,12 @@ import decimal
 import json
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from run_program import GATE_ARGS, GATE_ENV, JUNIT_RUN, ProgramTestCase, run
+from run_program import GATE_ARGS, GATE_ENV, JUNIT_RUN, ProgramTestCase, require_tool, run
 
 MAX_SEED = 18446744073709551615
 JSON = GATE_ARGS + ["--format", "json"]
@@ -33,22 +32,9 @@ def run_lines(seed=None):
     return [started, RUN_FINISH]
 
 
-def tool(name):
-    path = shutil.which(name)
-    if path is None:
-        raise AssertionError("%s is not installed; the report tests need it" % name)
-    return path
-
-
-def schema_path():
-    source = os.environ.get("HWSUITE_SOURCE_DIR") or os.path.dirname(
-        os.path.dirname(os.path.abspath(__file__)))
-    path = os.path.normpath(os.path.join(source, "..", "shared", "schemas",
-                                         "jenkins-xunit-junit-10.xsd"))
-    if not os.path.isfile(path):
-        raise AssertionError("the JUnit schema %s is missing (shared/ must sit beside the "
-                             "source tree)" % path)
-    return path
+# The public schema the JUnit document is validated against (see schemas/README.md).
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas",
+                      "jenkins-xunit-junit-10.xsd")
 
 
 def shortest_positional(value):
@@ -104,7 +90,7 @@ class JsonReportTest(ProgramTestCase):
                         self.assertEqual(len(raw) + 1, length, raw)
 
     def test_lines_parse_with_jq(self):
-        jq = tool("jq")
+        jq = require_tool("jq")
         for args, expected, _ in self.CASES:
             with self.subTest(args=args):
                 result = run(args, env=GATE_ENV)
@@ -132,8 +118,7 @@ class JunitReportTest(ProgramTestCase):
         return result.stdout
 
     def test_document_is_well_formed_and_valid(self):
-        xmllint = tool("xmllint")
-        schema = schema_path()
+        xmllint = require_tool("xmllint")
         for args in self.CASES:
             with self.subTest(args=args):
                 document = self.document(args)
@@ -144,7 +129,7 @@ class JunitReportTest(ProgramTestCase):
                                                  capture_output=True, timeout=30)
                     self.assertEqual((well_formed.returncode, well_formed.stdout,
                                       well_formed.stderr), (0, b"", b""))
-                    valid = subprocess.run([xmllint, "--noout", "--schema", schema, report.name],
+                    valid = subprocess.run([xmllint, "--noout", "--schema", SCHEMA, report.name],
                                            capture_output=True, timeout=30)
                     self.assertEqual(valid.returncode, 0, valid.stderr)
 

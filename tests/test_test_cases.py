@@ -8,8 +8,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from run_program import GATE_ARGS, GATE_ENV, ProgramTestCase, program, run
-from test_reports import schema_path, tool
+from run_program import GATE_ARGS, GATE_ENV, ProgramTestCase, program, require_tool, run
+from test_reports import SCHEMA
 
 JSON = GATE_ARGS + ["--format", "json"]
 JUNIT = GATE_ARGS + ["--format", "junit"]
@@ -269,7 +269,7 @@ class MachineReportTest(ProgramTestCase):
         self.assertEqual(result.status, 101)
         for raw in result.stdout.split(b"\n")[:-1]:
             json.loads(raw.decode("utf-8"))
-            jq = subprocess.run([tool("jq"), "-e", "."], input=raw, capture_output=True)
+            jq = subprocess.run([require_tool("jq"), "-e", "."], input=raw, capture_output=True)
             self.assertEqual(jq.returncode, 0, raw)
         lines = {line.get("name"): line for line in json_lines(result.stdout)}
         hostile = lines["prints_hostile_bytes"]["stdout"]
@@ -289,8 +289,8 @@ class MachineReportTest(ProgramTestCase):
                 with tempfile.NamedTemporaryFile(suffix=".xml") as report:
                     report.write(result.stdout)
                     report.flush()
-                    valid = subprocess.run([tool("xmllint"), "--noout", "--schema",
-                                            schema_path(), report.name],
+                    valid = subprocess.run([require_tool("xmllint"), "--noout", "--schema",
+                                            SCHEMA, report.name],
                                            capture_output=True, timeout=30)
                     self.assertEqual(valid.returncode, 0, valid.stderr)
                 suite = ElementTree.fromstring(result.stdout)[0]

@@ -12,6 +12,7 @@
 
 #include "base/environment.h"
 #include "base/fatal_error.h"
+#include "base/io_error.h"
 #include "base/utf8.h"
 #include "entry/harness.h"
 #include "entry/platform.h"
@@ -23,15 +24,21 @@ namespace hwsuite {
 namespace {
 
 // Opens the null device in place of any closed standard stream, so that writes to a closed
-// standard output vanish without an error.
+// standard output vanish without an error. A stream left closed would let the next file
+// opened (the log file) take its descriptor and receive the report, so when the null device
+// cannot be opened the program stops before anything else happens.
 void reopen_closed_standard_streams() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-      const int opened = open("/dev/null", O_RDWR);
-      if (opened >= 0 && opened != descriptor) {
-        dup2(opened, descriptor);
-        close(opened);
-      }
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The descriptors below this one are open by now, and open() takes the lowest free one,
+    // so the null device lands on this descriptor or nowhere.
+    if (open("/dev/null", O_RDWR) < 0) {
+      const int code = errno;
+      throw FatalError("cannot open /dev/null in place of closed standard stream " +
+                       std::to_string(descriptor) + ": " +
+                       display_io_error(IoError::from_errno(code)));
     }
   }
 }
@@ -64,9 +71,9 @@ void report_fatal(std::string_view message) {
 
 int run_registered_tests(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  reopen_closed_standard_streams();
   int status = k_exit_failure;
   try {
+    reopen_closed_standard_streams();
     const std::vector<std::string_view> arguments = convert_arguments(argc, argv);
     const Environment environment = Environment::capture();
     const Platform platform = system_platform(environment);

@@ -1,18 +1,16 @@
 #include "terminal/capability_expansion.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hwsuite {
 namespace {
 
 constexpr std::size_t k_parameter_count = 9;
-
-// Zero padding and blank padding are honoured up to this many characters; anything larger
-// is refused before a byte is allocated for it.
-constexpr std::uint64_t k_max_format_count = 65535;
 
 constexpr std::int32_t k_int_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t k_int_min = std::numeric_limits<std::int32_t>::min();
@@ -29,16 +27,93 @@ std::string digits_of(std::uint32_t value, std::uint32_t base, bool upper) {
   return std::string(buffer + start, sizeof buffer - start);
 }
 
+// A converted number before the width is applied: `prefix`, `zeros` zeros, then `digits`.
+struct NumberText {
+  std::string_view prefix;
+  std::size_t zeros = 0;
+  std::string digits;
+
+  std::size_t size() const { return prefix.size() + zeros + digits.size(); }
+};
+
 // `prefix`, then `digits` with zeros in front until there are at least `count` digits.
-std::string zero_padded(std::string_view prefix, const std::string& digits, std::uint64_t count) {
+NumberText zero_padded(std::string_view prefix, std::string digits, std::uint64_t count) {
   const std::size_t zeros =
       digits.size() < count ? static_cast<std::size_t>(count) - digits.size() : 0;
-  std::string text;
-  text.reserve(prefix.size() + zeros + digits.size());
-  text.append(prefix);
-  text.append(zeros, '0');
-  text.append(digits);
-  return text;
+  return NumberText{prefix, zeros, std::move(digits)};
+}
+
+// The text of `number` without the width; the caller refuses the s conversion.
+NumberText number_text(std::int32_t number, Conversion conversion, const FormatFlags& flags) {
+  // Octal and hexadecimal show the two's-complement pattern; decimal shows the magnitude.
+  const auto pattern = static_cast<std::uint32_t>(number);
+  const std::uint64_t precision = std::min(flags.precision, k_max_format_count);
+  const std::uint64_t one_less = precision > 0 ? precision - 1 : 0;
+  switch (conversion) {
+    case Conversion::d: {
+      const std::uint32_t magnitude = number < 0 ? 0U - pattern : pattern;
+      std::string digits = digits_of(magnitude, 10, false);
+      if (flags.sign) {
+        return zero_padded(number < 0 ? "-" : "+", std::move(digits), one_less);
+      }
+      if (number < 0) {
+        return zero_padded("-", std::move(digits), precision);
+      }
+      return zero_padded(flags.space ? " " : "", std::move(digits), precision);
+    }
+    case Conversion::o:
+      if (flags.alternate) {
+        return zero_padded("0", digits_of(pattern, 8, false), one_less);
+      }
+      return zero_padded("", digits_of(pattern, 8, false), precision);
+    case Conversion::x:
+    case Conversion::upper_x: {
+      const bool upper = conversion == Conversion::upper_x;
+      const std::string_view prefix = !flags.alternate || number == 0 ? "" : upper ? "0X" : "0x";
+      return zero_padded(prefix, digits_of(pattern, 16, upper), precision);
+    }
+    case Conversion::s:
+      break;  // refused before the text is asked for
+  }
+  return {};
+}
+
+// Appends `count` copies of `byte` to `out`, or as many as keep `out` within `limit` bytes.
+void append_bounded(std::string& out, std::size_t limit, std::size_t count, char byte) {
+  const std::size_t room = out.size() < limit ? limit - out.size() : 0;
+  out.append(std::min(count, room), byte);
+}
+
+// Appends `bytes` to `out`, or as many of them as keep `out` within `limit` bytes.
+void append_bounded(std::string& out, std::size_t limit, std::string_view bytes) {
+  const std::size_t room = out.size() < limit ? limit - out.size() : 0;
+  out.append(bytes.substr(0, room));
+}
+
+// Converts `number` by `conversion` and `flags` onto the end of `out`, which grows to at most
+// `limit` bytes.
+Expected<void, std::string> append_number(std::string& out, std::size_t limit, std::int32_t number,
+                                          Conversion conversion, const FormatFlags& flags) {
+  if (conversion == Conversion::s) {
+    return unexpected(std::string("non-number on stack with %s"));
+  }
+  const NumberText text = number_text(number, conversion, flags);
+  const std::uint64_t width = std::min(flags.width, k_max_format_count);
+  const std::size_t blanks =
+      width > text.size() ? static_cast<std::size_t>(width) - text.size() : 0;
+  if (out.size() >= limit) {
+    return {};
+  }
+  if (!flags.left) {
+    append_bounded(out, limit, blanks, ' ');
+  }
+  append_bounded(out, limit, text.prefix);
+  append_bounded(out, limit, text.zeros, '0');
+  append_bounded(out, limit, text.digits);
+  if (flags.left) {
+    append_bounded(out, limit, blanks, ' ');
+  }
+  return {};
 }
 
 // The value pushed by a two-operand item: `x` is the deeper operand, `y` the top one.
@@ -180,7 +255,7 @@ class Expander {
         if (byte == '%') {
           state_ = State::percent;
         } else {
-          output_.push_back(static_cast<char>(byte));
+          put(static_cast<char>(byte));
         }
         return {};
       case State::percent:
@@ -273,7 +348,7 @@ class Expander {
     }
     switch (byte) {
       case '%':
-        output_.push_back('%');
+        put('%');
         return {};
       case 'c': {
         std::int32_t number = 0;
@@ -281,9 +356,8 @@ class Expander {
           return popped;
         }
         // A NUL would end the capability for a C reader, so 0 goes out as 0x80.
-        output_.push_back(number == 0
-                              ? static_cast<char>(0x80)
-                              : static_cast<char>(static_cast<std::uint32_t>(number) & 0xFF));
+        put(number == 0 ? static_cast<char>(0x80)
+                        : static_cast<char>(static_cast<std::uint32_t>(number) & 0xFF));
         return {};
       }
       case 'p':
@@ -434,12 +508,14 @@ class Expander {
     if (auto popped = pop_into(number); !popped) {
       return popped;
     }
-    auto text = format_number(number, conversion, flags);
-    if (!text) {
-      return unexpected(std::move(text.error()));
+    return append_number(output_, k_max_expansion_size, number, conversion, flags);
+  }
+
+  // Bytes past k_max_expansion_size are dropped.
+  void put(char byte) {
+    if (output_.size() < k_max_expansion_size) {
+      output_.push_back(byte);
     }
-    output_ += *text;
-    return {};
   }
 
   Step pop_into(std::int32_t& target) {
@@ -489,60 +565,12 @@ Expected<std::string, std::string> expand_capability(std::string_view capability
 
 Expected<std::string, std::string> format_number(std::int32_t number, Conversion conversion,
                                                  const FormatFlags& flags) {
-  if (conversion == Conversion::s) {
-    return unexpected(std::string("non-number on stack with %s"));
-  }
-  if (flags.width > k_max_format_count) {
-    return unexpected(std::string("format width too large"));
-  }
-  if (flags.precision > k_max_format_count) {
-    return unexpected(std::string("format precision too large"));
-  }
-  // Octal and hexadecimal show the two's-complement pattern; decimal shows the magnitude.
-  const auto pattern = static_cast<std::uint32_t>(number);
-  const std::uint64_t precision = flags.precision;
   std::string text;
-  switch (conversion) {
-    case Conversion::d: {
-      const std::uint32_t magnitude = number < 0 ? 0U - pattern : pattern;
-      const std::string digits = digits_of(magnitude, 10, false);
-      if (flags.sign) {
-        text = zero_padded(number < 0 ? "-" : "+", digits, precision > 0 ? precision - 1 : 0);
-      } else if (number < 0) {
-        text = zero_padded("-", digits, precision);
-      } else if (flags.space) {
-        text = zero_padded(" ", digits, precision);
-      } else {
-        text = zero_padded("", digits, precision);
-      }
-      break;
-    }
-    case Conversion::o:
-      if (flags.alternate) {
-        text = zero_padded("0", digits_of(pattern, 8, false), precision > 0 ? precision - 1 : 0);
-      } else {
-        text = zero_padded("", digits_of(pattern, 8, false), precision);
-      }
-      break;
-    case Conversion::x:
-    case Conversion::upper_x: {
-      const bool upper = conversion == Conversion::upper_x;
-      const std::string_view prefix = !flags.alternate || number == 0 ? "" : upper ? "0X" : "0x";
-      text = zero_padded(prefix, digits_of(pattern, 16, upper), precision);
-      break;
-    }
-    case Conversion::s:
-      break;
-  }
-  if (flags.width > text.size()) {
-    const auto blanks = static_cast<std::size_t>(flags.width) - text.size();
-    if (flags.left) {
-      text.append(blanks, ' ');
-    } else {
-      std::string padded(blanks, ' ');
-      padded += text;
-      text = std::move(padded);
-    }
+  // The counts are clamped, so the text is bounded without a limit of its own.
+  if (auto appended =
+          append_number(text, std::numeric_limits<std::size_t>::max(), number, conversion, flags);
+      !appended) {
+    return unexpected(std::move(appended.error()));
   }
   return text;
 }

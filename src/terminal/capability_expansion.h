@@ -3,6 +3,7 @@
 // capabilities that set a colour or reset attributes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,14 +30,25 @@ struct FormatFlags {
 
 enum class Conversion : std::uint8_t { d, o, x, upper_x, s };
 
+// A width or a precision above this count (16 MiB) is taken as this count. Honouring any
+// value would let a description ask for padding without limit, and refusing one would end
+// the run over padding that no terminal needs.
+inline constexpr std::uint64_t k_max_format_count = std::uint64_t{16} << 20;
+
+// The output of one expansion stops growing at this many bytes (32 MiB), so that many huge
+// widths in a row cannot add up without limit: bytes past it are dropped without an error,
+// and the expansion goes on (its later errors are still reported).
+inline constexpr std::size_t k_max_expansion_size = std::size_t{32} << 20;
+
 // Expands `capability` with up to nine `parameters` (more are ignored, missing ones are 0).
-// Returns the expanded bytes, or the message of the first error; `variables` keep whatever
-// the expansion stored before an error.
+// Returns the expanded bytes, at most k_max_expansion_size of them, or the message of the
+// first error; `variables` keep whatever the expansion stored before an error.
 Expected<std::string, std::string> expand_capability(std::string_view capability,
                                                      std::span<const std::int32_t> parameters,
                                                      CapabilityVariables& variables);
 
-// One number conversion of the expander.
+// One number conversion of the expander; `flags.width` and `flags.precision` count at most
+// k_max_format_count.
 Expected<std::string, std::string> format_number(std::int32_t number, Conversion conversion,
                                                  const FormatFlags& flags);
 

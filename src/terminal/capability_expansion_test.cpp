@@ -180,9 +180,8 @@ TEST(ExpandCapability, ReportsTheFirstError) {
       {"%p1%::d", {}, "invalid format specifier"},
       {"%p1%18446744073709551616d", {}, "format width overflow"},
       {"%p1%.18446744073709551616d", {}, "format precision overflow"},
-      {"%p1%18446744073709551615d", {}, "format width too large"},
-      {"%p1%65536d", {}, "format width too large"},
-      {"%p1%.65536d", {}, "format precision too large"},
+      {"%p1%99999999999999999999d", {}, "format width overflow"},
+      {"%p1%:-.99999999999999999999d", {}, "format precision overflow"},
       {"%p1%s", {}, "non-number on stack with %s"},
       {"%p1%:-5s", {}, "non-number on stack with %s"},
       {"%Q", {}, "unrecognized format option Q"},
@@ -227,6 +226,66 @@ TEST(ExpandCapability, VariablesKeepValuesStoredBeforeAnError) {
   EXPECT_EQ(variables.static_variables[12], 7);
   EXPECT_EQ(variables.static_variables[25], 9);
   EXPECT_EQ(variables.dynamic_variables[0], 0);
+}
+
+// `count` copies of `fill`, then `tail`: the shape of a padded conversion.
+std::string padded(std::size_t count, char fill, std::string_view tail) {
+  return std::string(count, fill) + std::string(tail);
+}
+
+constexpr std::size_t k_bound = k_max_format_count;
+
+TEST(ExpandCapability, HonoursLargeCountsAndTakesLargerOnesAsTheBound) {
+  struct Case {
+    std::string capability;
+    std::int32_t parameter;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"%p1%65535d", 1, padded(65534, ' ', "1")},
+      {"%p1%65536d", 1, padded(65535, ' ', "1")},
+      {"%p1%:-70000d", 1, "1" + std::string(69999, ' ')},
+      {"%p1%#100000o", 8, padded(99997, ' ', "010")},
+      {"%p1%1000000x", 255, padded(999998, ' ', "ff")},
+      {"%p1%.65535d", 7, padded(65534, '0', "7")},
+      {"%p1%:+.65536d", 5, "+" + padded(65534, '0', "5")},
+      {"%p1%#.70000o", 8, padded(69998, '0', "10")},
+      {"%p1%16777216d", 1, padded(k_bound - 1, ' ', "1")},
+      {"%p1%.16777216x", 255, padded(k_bound - 2, '0', "ff")},
+      // Past the bound a count is the bound, up to the largest that fits 64 bits.
+      {"%p1%16777217d", 1, padded(k_bound - 1, ' ', "1")},
+      {"%p1%18446744073709551615d", 1, padded(k_bound - 1, ' ', "1")},
+      {"%p1%.16777217d", -1, "-" + padded(k_bound - 1, '0', "1")},
+      {"%p1%:-18446744073709551615.18446744073709551615d", 3, padded(k_bound - 1, '0', "3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capability);
+    const auto result = expand(c.capability, {c.parameter});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->size(), c.expected.size());
+    // Compared as a fact, not with EXPECT_EQ, so that a failure does not print megabytes.
+    EXPECT_TRUE(*result == c.expected);
+  }
+}
+
+TEST(ExpandCapability, OutputStopsGrowingAtItsBoundWithoutAnError) {
+  const std::string wide = padded(k_bound - 1, ' ', "1");
+  std::string capability;
+  for (std::size_t i = 0; i * k_bound <= k_max_expansion_size; ++i) {
+    capability += "%p1%99999999d";
+  }
+  // Text, %c and %% past the bound are dropped too, but the items still take effect.
+  const auto full = expand(capability + "tail%p1%c%%%p1%PA%gA%d", {1});
+  ASSERT_TRUE(full) << full.error();
+  ASSERT_EQ(full->size(), k_max_expansion_size);
+  EXPECT_TRUE(full->substr(0, wide.size()) == wide);
+  EXPECT_TRUE(full->substr(k_max_expansion_size - wide.size()) == wide);
+
+  CapabilityVariables variables;
+  const auto failed = expand_capability(capability + "%p1%PA%Q", std::vector{7}, variables);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "unrecognized format option Q");
+  EXPECT_EQ(variables.static_variables[0], 7);
 }
 
 TEST(ExpandCapability, StackHasNoFixedLimit) {
@@ -305,27 +364,35 @@ TEST(FormatNumber, ConvertsWithFlags) {
   }
 }
 
-TEST(FormatNumber, HonoursCountsUpTo65535) {
-  const auto wide = format_number(1, Conversion::d, {.width = 65535});
-  ASSERT_TRUE(wide);
-  // Compared as a fact, not with EXPECT_EQ, so that a failure does not print 64 KiB.
-  EXPECT_TRUE(*wide == std::string(65534, ' ') + "1");
-  const auto precise = format_number(1, Conversion::o, {.precision = 65535, .alternate = true});
-  ASSERT_TRUE(precise);
-  EXPECT_TRUE(*precise == std::string(65534, '0') + "1");
+TEST(FormatNumber, TakesCountsPastTheBoundAsTheBound) {
+  const NumberCase cases[] = {
+      {1, Conversion::d, {.width = 65535}, padded(65534, ' ', "1")},
+      {1, Conversion::o, {.precision = 65536, .alternate = true}, padded(65535, '0', "1")},
+      {-1, Conversion::upper_x, {.width = k_bound}, padded(k_bound - 8, ' ', "FFFFFFFF")},
+      {1, Conversion::d, {.width = k_bound + 1, .left = true}, "1" + std::string(k_bound - 1, ' ')},
+      {1,
+       Conversion::x,
+       {.width = std::numeric_limits<std::uint64_t>::max(),
+        .precision = std::numeric_limits<std::uint64_t>::max()},
+       padded(k_bound - 1, '0', "1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.size());
+    const auto result = format_number(c.number, c.conversion, c.flags);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->size(), c.expected.size());
+    EXPECT_TRUE(*result == c.expected);
+  }
 }
 
 TEST(FormatNumber, Fails) {
   const NumberCase cases[] = {
       {1, Conversion::s, {}, "non-number on stack with %s"},
       {1, Conversion::s, {.width = 1u << 20}, "non-number on stack with %s"},
-      {1, Conversion::d, {.width = 65536}, "format width too large"},
       {1,
-       Conversion::x,
+       Conversion::s,
        {.width = std::numeric_limits<std::uint64_t>::max()},
-       "format width too large"},
-      {1, Conversion::o, {.precision = 65536}, "format precision too large"},
-      {1, Conversion::d, {.width = 65536, .precision = 65536}, "format width too large"},
+       "non-number on stack with %s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -1,16 +1,15 @@
 #include "terminal/description_search.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "base/utf8.h"
 #include "terminal/compiled_description.h"
@@ -25,8 +24,8 @@ constexpr std::string_view k_default_directory = "/usr/share/terminfo";
 // Searched after the home directory's .terminfo when TERMINFO_DIRS is absent.
 constexpr std::array<std::string_view, 4> k_system_directories = {
     "/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"};
-// The user database's answer may not grow the lookup buffer beyond this.
-constexpr std::size_t k_max_user_entry_size = std::size_t{1} << 20;
+// The password file of the system.
+constexpr const char* k_password_file = "/etc/passwd";
 
 // Appends `component` to `path` as the platform joins paths: an absolute component replaces
 // the path, and a separator is added only between two non-empty parts that lack one.
@@ -94,6 +93,82 @@ class CandidateSearch {
   std::string path_;
 };
 
+// The fields of a password-file line that the home-directory lookup reads.
+struct PasswordEntry {
+  uid_t uid = 0;
+  std::string_view home;
+};
+
+// `text` as an id of type `Id`: decimal digits only, no sign, no blanks, a value that fits.
+// (from_chars takes no sign, blank or base prefix for an unsigned type.)
+template <typename Id>
+std::optional<Id> parse_id(std::string_view text) {
+  Id value{};
+  const char* const end = text.data() + text.size();
+  const auto parsed = std::from_chars(text.data(), end, value);
+  if (parsed.ec != std::errc{} || parsed.ptr != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// One line of the password file, name:password:uid:gid:gecos:home:shell; nothing unless the
+// line is well-formed (see find_home_directory).
+std::optional<PasswordEntry> parse_password_line(std::string_view line) {
+  if (line.empty() || line.front() == '+' || line.front() == '-' || line.front() == '#' ||
+      line.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::array<std::string_view, 7> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::size_t colon = line.find(':');
+    if ((colon == std::string_view::npos) != (i == fields.size() - 1)) {
+      return std::nullopt;  // fewer or more than seven fields
+    }
+    fields[i] = line.substr(0, colon);
+    line.remove_prefix(colon == std::string_view::npos ? line.size() : colon + 1);
+  }
+  const auto uid = parse_id<uid_t>(fields[2]);
+  if (fields[0].empty() || !uid || !parse_id<gid_t>(fields[3])) {
+    return std::nullopt;
+  }
+  return PasswordEntry{*uid, fields[5]};
+}
+
+// The whole of the regular file open on `descriptor`, when it holds at most `limit` bytes.
+std::optional<std::string> read_bounded(int descriptor, std::size_t limit) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  // One byte more than the limit tells a file at the limit from a longer one; the size that
+  // fstat gave is only a first guess, since the file may change while it is read.
+  const auto expected = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+  std::string contents(std::min(expected, limit) + 1, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    if (size == contents.size()) {
+      if (size > limit) {
+        return std::nullopt;
+      }
+      contents.resize(std::min(size * 2, limit + 1));
+    }
+    const ssize_t count = ::read(descriptor, contents.data() + size, contents.size() - size);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    size += static_cast<std::size_t>(count);
+  }
+  contents.resize(size);
+  return contents;
+}
+
 Expected<TerminalDescription, DescriptionError> read_named(
     std::string_view name, const Environment& environment,
     const HomeDirectoryLookup& home_directory) {
@@ -121,24 +196,37 @@ Expected<TerminalDescription, DescriptionError> read_named(
 
 }  // namespace
 
-std::optional<std::string> user_database_home_directory() {
-  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::size_t size = suggested > 0 ? static_cast<std::size_t>(suggested) : 1024;
-  std::vector<char> buffer;
-  for (;;) {
-    buffer.resize(size);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int code = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (code == ERANGE && size < k_max_user_entry_size) {
-      size *= 2;
-      continue;
+std::optional<std::string> find_home_directory(std::string_view contents, uid_t uid) {
+  while (!contents.empty()) {
+    const std::size_t end = contents.find('\n');
+    const std::string_view line = contents.substr(0, end);
+    contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+    if (const auto entry = parse_password_line(line); entry && entry->uid == uid) {
+      if (entry->home.empty()) {
+        return std::nullopt;
+      }
+      return std::string(entry->home);
     }
-    if (code != 0 || found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] == '\0') {
-      return std::nullopt;
-    }
-    return std::string(entry.pw_dir);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_home_directory(const std::string& path, uid_t uid) {
+  // Non-blocking, and read only when regular, so that a FIFO or a device cannot hang us.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    return std::nullopt;
+  }
+  auto contents = read_bounded(descriptor, k_max_password_file_size);
+  ::close(descriptor);
+  if (!contents) {
+    return std::nullopt;
+  }
+  return find_home_directory(*contents, uid);
+}
+
+std::optional<std::string> user_database_home_directory() {
+  return read_home_directory(k_password_file, ::getuid());
 }
 
 std::optional<std::string> find_description_file(std::string_view name,

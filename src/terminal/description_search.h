@@ -1,6 +1,9 @@
 #pragma once
 // Finding the description file of the terminal named by TERM, and reading it.
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +15,27 @@
 
 namespace hwsuite {
 
-// The system's user database: the home directory of getuid(), when it has a non-empty one.
+// The password file is read only up to this size (1 MiB); a longer one gives no home
+// directory.
+inline constexpr std::size_t k_max_password_file_size = std::size_t{1} << 20;
+
+// The home directory of `uid` in the password-file text `contents`: the sixth field of the
+// first well-formed line whose third field is `uid`, when that field is not empty. A
+// well-formed line has exactly seven fields separated by ":", a non-empty name, a user id and
+// a group id in decimal digits that fit their types, and no NUL byte. Every other line is
+// passed over: empty lines, comments ("#") and the compatibility entries ("+", "-") of other
+// sources included.
+std::optional<std::string> find_home_directory(std::string_view contents, uid_t uid);
+
+// find_home_directory over the file at `path`, which is opened without blocking and read
+// only when it is a regular file of at most k_max_password_file_size bytes; any failure
+// gives nothing.
+std::optional<std::string> read_home_directory(const std::string& path, uid_t uid);
+
+// The home directory of getuid() in /etc/passwd, by read_home_directory. The C library's user
+// database is not asked: its name service loads shared modules, which a static program
+// cannot run. A user known only to another source (a directory service) has no home
+// directory here; HOME names it.
 std::optional<std::string> user_database_home_directory();
 
 // The description file for the terminal `name`: the first candidate that exists, trying in

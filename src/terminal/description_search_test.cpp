@@ -19,6 +19,8 @@
 namespace hwsuite {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 // A fresh directory, removed with everything in it at the end of the test.
@@ -257,6 +259,72 @@ TEST(FindDescriptionFile, NamesThatFindNothingOrAreAbsolute) {
   EXPECT_EQ(find_description_file(dir / "abs", Environment{{"TERMINFO_DIRS", dir / "none"}},
                                   home.function()),
             std::nullopt);
+}
+
+TEST(FindHomeDirectory, TakesTheFirstWellFormedLineOfTheUser) {
+  const std::string root = "root:x:0:0:root:/root:/bin/sh\n";
+  const std::string good = "user:x:1000:1000:A User,,,:/home/user:/bin/sh\n";
+  const struct {
+    const char* what;
+    std::string contents;
+    std::optional<std::string> home;
+  } cases[] = {
+      {"a match", root + good, "/home/user"},
+      {"no match", root, std::nullopt},
+      {"an empty file", "", std::nullopt},
+      {"the first match wins", root + "u:x:1000:1:::\n" + good, std::nullopt},
+      {"the first match wins", "u:x:1000:1::/first:\n" + good, "/first"},
+      {"no final line feed", root + good.substr(0, good.size() - 1), "/home/user"},
+      {"carriage returns", "root:x:0:0::/root:/bin/sh\r\nuser:x:1000:1000::/home/user:/bin/sh\r\n",
+       "/home/user"},
+      {"empty lines", "\n\n" + good + "\n", "/home/user"},
+      {"leading zeros", "user:x:001000:0::/zeros:\n", "/zeros"},
+      {"an empty home", "user:x:1000:1000:::/bin/sh\n" + good, std::nullopt},
+      // Each malformed line comes before a good one, which must be the one found.
+      {"six fields", "user:x:1000:1000::/bad\n" + good, "/home/user"},
+      {"eight fields", "user:x:1000:1000::/bad:/bin/sh:\n" + good, "/home/user"},
+      {"no name", ":x:1000:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"an empty uid", "user:x::1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a signed uid", "user:x:+1000:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a blank in the uid", "user:x: 1000:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a uid with a tail", "user:x:1000x:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a hexadecimal uid", "user:x:0x3e8:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a uid past 32 bits", "user:x:4294968296:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a huge uid", "user:x:99999999999999999999999:1::/bad:\n" + good, "/home/user"},
+      {"a bad gid", "user:x:1000:staff::/bad:/bin/sh\n" + good, "/home/user"},
+      {"a NUL byte", "user:x:1000:1000::/b\0ad:/bin/sh\n"s + good, "/home/user"},
+      {"a NUL byte elsewhere", "us\0er:x:1000:1000::/bad:/bin/sh\n"s + good, "/home/user"},
+      {"a comment", "#user:x:1000:1000::/bad:/bin/sh\n" + good, "/home/user"},
+      {"compatibility entries",
+       "+user:x:1000:1000::/bad:/bin/sh\n-user:x:1000:1000::/bad:/bin/sh\n+::::::\n+\n" + good,
+       "/home/user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(find_home_directory(c.contents, 1000), c.home);
+  }
+  EXPECT_EQ(find_home_directory(root + good, 0), "/root");
+  EXPECT_EQ(find_home_directory("big:x:4294967294:0::/big:\n", 4294967294u), "/big");
+}
+
+TEST(ReadHomeDirectory, ReadsOnlyARegularFileOfBoundedSize) {
+  TemporaryDirectory dir;
+  const std::string entry = "user:x:1000:1000::/home/user:/bin/sh\n";
+  write_file(dir / "passwd", "root:x:0:0::/root:/bin/sh\n" + entry);
+  EXPECT_EQ(read_home_directory(dir / "passwd", 1000), "/home/user");
+  EXPECT_EQ(read_home_directory(dir / "missing", 1000), std::nullopt);
+  ASSERT_EQ(::symlink((dir / "passwd").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_EQ(read_home_directory(dir / "link", 1000), "/home/user");
+  // Neither a directory nor a FIFO without a writer is read (the FIFO would block).
+  EXPECT_EQ(read_home_directory(dir.path(), 1000), std::nullopt);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(read_home_directory(dir / "fifo", 1000), std::nullopt);
+  // A file of exactly the bound is read; one byte more and it is not, wherever the entry is.
+  const std::string filler = "#" + std::string(k_max_password_file_size - entry.size() - 2, 'x');
+  write_file(dir / "at-bound", filler + "\n" + entry);
+  EXPECT_EQ(read_home_directory(dir / "at-bound", 1000), "/home/user");
+  write_file(dir / "past-bound", entry + filler + "x\n");
+  EXPECT_EQ(read_home_directory(dir / "past-bound", 1000), std::nullopt);
 }
 
 // What a test expects to read back from a description file.

@@ -25,8 +25,9 @@ Expected<void, IoError> StandardOutput::write_through(std::string_view& pending)
 Expected<void, IoError> StandardOutput::flush() {
   std::string_view pending = buffer_;
   auto written = write_through(pending);
-  // What was accepted is gone from the buffer; after an error the rest stays for a later flush.
-  buffer_.erase(0, buffer_.size() - pending.size());
+  // Bytes handed to a write that failed are dropped, not kept for a later flush: once a
+  // write has failed nothing more of it may reach the output.
+  buffer_.clear();
   return written;
 }
 

@@ -24,10 +24,12 @@ class StandardOutput {
   // waited before it) reaches the operating system before this returns; what follows the
   // last line feed waits in the buffer while it fits. An interrupted write is repeated; a
   // write that accepts no bytes is IoError::write_zero(); any other error is returned as is,
-  // and the bytes accepted before it stay written.
+  // and the bytes accepted before it stay written. After an error nothing of `bytes` (nor of
+  // what waited in the buffer) is written later.
   Expected<void, IoError> write(std::string_view bytes);
 
-  // Hands everything buffered to the operating system.
+  // Hands everything buffered to the operating system. The buffer is empty afterwards, after
+  // an error too: what was not accepted is dropped.
   Expected<void, IoError> flush();
 
   // The bytes waiting in the buffer.

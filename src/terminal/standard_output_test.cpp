@@ -86,7 +86,59 @@ TEST(StandardOutput, KeepsWhatWasAcceptedBeforeAnError) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), IoError::from_errno(EPIPE));
   EXPECT_EQ(raw.accepted, "runn");
-  EXPECT_EQ(out.buffered(), "ing 0 tests\n");
+}
+
+TEST(StandardOutput, NeverSendsAgainWhatAFailedWriteWasHanded) {
+  const std::string json_line = R"({ "type": "suite", "event": "started", "test_count": 0 })"
+                                "\n";
+  struct Case {
+    const char* what;
+    std::deque<RawWriteResult> script;
+    // Each piece is written; an empty one stands for a flush, as the text writers make.
+    std::vector<std::string> pieces;
+    std::string accepted;
+    int error;
+  };
+  const Case cases[] = {
+      {"a JSON line refused", {{0, EAGAIN}}, {json_line}, "", EAGAIN},
+      {"a JSON line cut short",
+       {{10, 0}, {0, EAGAIN}},
+       {json_line},
+       json_line.substr(0, 10),
+       EAGAIN},
+      {"a text piece flushed", {{1, 0}, {0, EAGAIN}}, {"\ntest result: ", ""}, "\n", EAGAIN},
+      {"a final line after a waiting word",
+       {{0, EPIPE}},
+       {"ok", ". 0 passed; finished in 0.00s\n\n"},
+       "",
+       EPIPE},
+      {"a write too large for the buffer",
+       {{4, 0}, {0, EAGAIN}},
+       {"head", std::string(StandardOutput::k_capacity + 1, 'a')},
+       "head",
+       EAGAIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedWrite raw;
+    raw.script = c.script;
+    StandardOutput out(raw.function());
+    Expected<void, IoError> result;
+    for (const auto& piece : c.pieces) {
+      result = piece.empty() ? out.flush() : out.write(piece);
+      if (!result) {
+        break;
+      }
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), IoError::from_errno(c.error));
+    // The flush at exit finds nothing left to send.
+    const std::size_t requests = raw.requests.size();
+    EXPECT_EQ(out.buffered(), "");
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(raw.requests.size(), requests);
+    EXPECT_EQ(raw.accepted, c.accepted);
+  }
 }
 
 }  // namespace
