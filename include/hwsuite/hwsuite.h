@@ -203,7 +203,8 @@ int run_registered_tests(int argc, char** argv);
 // of a comparison when they can be printed), the file and the line.
 #define HW_ASSERT(condition)                                               \
   do {                                                                     \
-    if (!static_cast<bool>(condition)) {                                   \
+    if (condition) {                                                       \
+    } else {                                                               \
       ::hwsuite::detail::assertion_failed(__FILE__, __LINE__, #condition); \
     }                                                                      \
   } while (false)
