@@ -29,8 +29,8 @@ if(NOT status EQUAL 0)
 endif()
 
 # One JSON object a line; the test and benchmark lines have the event "discovered". (Names are
-# C identifiers, so they hold no character that CMake's lists or bracket arguments treat
-# specially.)
+# C identifiers, so they hold no character with a meaning in CMake's lists or bracket
+# arguments.)
 set(script "")
 set(names "")
 set(count 0)
