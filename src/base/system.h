@@ -30,6 +30,9 @@ RawWriteResult write_to_stdout(std::string_view bytes);
 // Writes all of `text` to file descriptor 2, repeating interrupted writes; errors are ignored.
 void write_to_stderr(std::string_view text);
 
+// The monotonic clock, in nanoseconds.
+std::uint64_t monotonic_nanoseconds();
+
 // The processors in this process's affinity mask, else the processors online.
 std::optional<std::uint64_t> available_processors();
 

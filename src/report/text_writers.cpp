@@ -159,45 +159,51 @@ Expected<void, IoError> TextWriter::run_start(std::uint64_t test_count,
   return write_piece(run_start_line(test_count, shuffle_seed));
 }
 
+// A section: its header, the entry of each item that has something to show, the header
+// again, then the name of every item.
+template <typename Item, typename EntryOf>
+Expected<void, IoError> TextWriter::write_section(std::string_view header,
+                                                  const std::vector<Item>& items,
+                                                  EntryOf entry_of) {
+  if (auto written = write_piece(header); !written) {
+    return written;
+  }
+  for (const Item& item : items) {
+    const std::string entry = entry_of(item);
+    if (entry.empty()) {
+      continue;
+    }
+    if (auto written = write_piece(entry); !written) {
+      return written;
+    }
+  }
+  if (auto written = write_piece(header); !written) {
+    return written;
+  }
+  for (const Item& item : items) {
+    if (auto written = write_piece("    " + item.name + "\n"); !written) {
+      return written;
+    }
+  }
+  return {};
+}
+
 Expected<void, IoError> TextWriter::write_result(const RunCounts& counts) {
   if (counts.show_output) {
-    if (auto written = write_piece("\nsuccesses:\n"); !written) {
+    const auto entry = [](const Success& success) {
+      return success.output.empty() ? std::string()
+                                    : output_entry(success.name, success.output, {});
+    };
+    if (auto written = write_section("\nsuccesses:\n", counts.successes, entry); !written) {
       return written;
-    }
-    for (const Success& success : counts.successes) {
-      if (success.output.empty()) {
-        continue;
-      }
-      if (auto written = write_piece(output_entry(success.name, success.output, {})); !written) {
-        return written;
-      }
-    }
-    if (auto written = write_piece("\nsuccesses:\n"); !written) {
-      return written;
-    }
-    for (const Success& success : counts.successes) {
-      if (auto written = write_piece("    " + success.name + "\n"); !written) {
-        return written;
-      }
     }
   }
   if (!counts.failures.empty()) {
-    if (auto written = write_piece("\nfailures:\n"); !written) {
+    const auto entry = [](const TestResult& failure) {
+      return output_entry(failure.name, failure.output, failure.message);
+    };
+    if (auto written = write_section("\nfailures:\n", counts.failures, entry); !written) {
       return written;
-    }
-    for (const TestResult& failure : counts.failures) {
-      if (auto written = write_piece(output_entry(failure.name, failure.output, failure.message));
-          !written) {
-        return written;
-      }
-    }
-    if (auto written = write_piece("\nfailures:\n"); !written) {
-      return written;
-    }
-    for (const TestResult& failure : counts.failures) {
-      if (auto written = write_piece("    " + failure.name + "\n"); !written) {
-        return written;
-      }
     }
   }
   if (auto written = write_piece("\ntest result: "); !written) {

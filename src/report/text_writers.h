@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "report/report_writer.h"
 #include "terminal/output_sink.h"
@@ -45,6 +47,9 @@ class TextWriter : public ReportWriter {
 
   // One piece of text, flushed right after.
   Expected<void, IoError> write_piece(std::string_view text);
+  template <typename Item, typename EntryOf>
+  Expected<void, IoError> write_section(std::string_view header, const std::vector<Item>& items,
+                                        EntryOf entry_of);
   // The successes section when asked for, the failures section when a test failed, then the
   // result line.
   Expected<void, IoError> write_result(const RunCounts& counts);

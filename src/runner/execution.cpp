@@ -18,18 +18,12 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/system.h"
 #include "runner/test_body.h"
 
 namespace hwsuite {
 
 namespace {
-
-std::uint64_t now_nanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
-         static_cast<std::uint64_t>(now.tv_nsec);
-}
 
 // Writes all of `bytes` to `descriptor`; false on an error other than an interruption.
 bool write_all(int descriptor, std::string_view bytes) {
@@ -125,9 +119,9 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings,
   if (capture != nullptr) {
     capture->clear();
   }
-  const std::uint64_t start = now_nanoseconds();
+  const std::uint64_t start = monotonic_nanoseconds();
   BodyOutcome outcome = run_test_body(test, settings.measure_benchmarks);
-  const std::uint64_t end = now_nanoseconds();
+  const std::uint64_t end = monotonic_nanoseconds();
   std::fflush(nullptr);
   Execution execution;
   execution.passed = outcome.passed;

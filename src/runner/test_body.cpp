@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/system.h"
 #include "runner/assertions.h"
 
 namespace hwsuite {
@@ -17,13 +18,6 @@ struct BenchState {
   bool measure = false;
   std::optional<BenchFigures> figures;
 };
-
-std::uint64_t now_nanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
-         static_cast<std::uint64_t>(now.tv_nsec);
-}
 
 constexpr std::uint64_t k_sample_nanoseconds = 1'000'000;  // one sample lasts about 1 ms
 constexpr std::size_t k_samples_per_round = 50;            // a round is about 50 ms
@@ -47,14 +41,14 @@ BenchFigures summarise(std::vector<double>& per_iteration) {
 // enough for the clock, until two rounds agree on the median within 1 % or the time budget
 // is spent.
 BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body) {
-  const std::uint64_t start = now_nanoseconds();
+  const std::uint64_t start = monotonic_nanoseconds();
   unsigned long long iterations = 1;
   for (;;) {
-    const std::uint64_t before = now_nanoseconds();
+    const std::uint64_t before = monotonic_nanoseconds();
     repeat(body, iterations);
-    const std::uint64_t took = now_nanoseconds() - before;
+    const std::uint64_t took = monotonic_nanoseconds() - before;
     if (took >= k_sample_nanoseconds || iterations >= (1ull << 40) ||
-        now_nanoseconds() - start >= k_time_budget / 4) {
+        monotonic_nanoseconds() - start >= k_time_budget / 4) {
       break;
     }
     iterations *=
@@ -65,13 +59,13 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
     std::vector<double> per_iteration;
     per_iteration.reserve(k_samples_per_round);
     for (std::size_t i = 0; i < k_samples_per_round; ++i) {
-      const std::uint64_t before = now_nanoseconds();
+      const std::uint64_t before = monotonic_nanoseconds();
       repeat(body, iterations);
-      per_iteration.push_back(static_cast<double>(now_nanoseconds() - before) /
+      per_iteration.push_back(static_cast<double>(monotonic_nanoseconds() - before) /
                               static_cast<double>(iterations));
     }
     const BenchFigures figures = summarise(per_iteration);
-    const std::uint64_t spent = now_nanoseconds() - start;
+    const std::uint64_t spent = monotonic_nanoseconds() - start;
     if (spent >= k_time_budget) {
       return figures;
     }
