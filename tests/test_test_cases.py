@@ -237,6 +237,17 @@ class CaptureTest(ProgramTestCase):
                                              b"failed should_fail_but_passes\n")
 
 
+class HostileTestTest(ProgramTestCase):
+    def test_a_test_that_forks_is_reported_once(self):
+        for args in ([], GATE_ARGS + ["--force-run-in-process"]):
+            with self.subTest(args=args):
+                result = odd(args + ["forks"], env=GATE_ENV)
+                self.assertEqual(result.status, 0)
+                self.assertEqual(result.stdout.count(b"test forks_and_returns_in_both ... ok\n"),
+                                 1)
+                self.assertEqual(result.stdout.count(b"test result:"), 1)
+
+
 class MachineReportTest(ProgramTestCase):
     def test_json_events_for_each_test(self):
         lines = json_lines(sample(JSON + ["passes", "ignored", "crash"], env=GATE_ENV).stdout)

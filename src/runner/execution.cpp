@@ -139,6 +139,7 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings,
 // sends its record on `results`. Never returns.
 [[noreturn]] void serve(std::span<const TestCase* const> tests, const ExecutionSettings& settings,
                         int commands, int results, const CaptureFile* capture) {
+  const pid_t worker = ::getpid();
   std::vector<std::uint32_t> indices(64);
   for (;;) {
     const ssize_t got = ::read(commands, indices.data(), indices.size() * sizeof(std::uint32_t));
@@ -161,6 +162,9 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings,
         ::dup2(capture->descriptor(), STDERR_FILENO);
       }
       const Execution execution = run_here(*tests[index], settings, capture);
+      if (::getpid() != worker) {
+        ::_exit(0);  // a process the test forked and let return: it is not the worker
+      }
       ResultHeader header{};
       header.index = index;
       header.passed = execution.passed ? 1 : 0;
@@ -501,6 +505,7 @@ class WorkerPool {
 // standard output and standard error at a file in memory while it runs.
 Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
                                        const ExecutionSettings& settings, ExecutionEvents& events) {
+  const pid_t harness = ::getpid();
   std::unique_ptr<CaptureFile> capture;
   if (settings.capture) {
     capture = std::make_unique<CaptureFile>();
@@ -526,6 +531,9 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
       ::close(saved_err);
     } else {
       execution = run_here(*tests[index], settings, nullptr);
+    }
+    if (::getpid() != harness) {
+      ::_exit(0);  // a process the test forked and let return: it must not report
     }
     const bool failed = !execution.passed;
     if (auto finished = events.finished(index, std::move(execution)); !finished) {

@@ -1,6 +1,7 @@
 // A test executable whose tests print what reports must escape, and more than they keep.
 
 #include <hwsuite/hwsuite.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,3 +23,14 @@ HW_TEST(prints_a_lot) {
 }
 
 HW_TEST(passes_quietly) {}
+
+// A test that forks and lets the child return as if it were the test: the harness reports
+// the test once, from its own worker.
+HW_TEST(forks_and_returns_in_both) {
+  const pid_t child = ::fork();
+  HW_ASSERT(child >= 0);
+  if (child > 0) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+}
