@@ -51,7 +51,12 @@ void keep_bounded(std::string& text, std::uint64_t full_size) {
 // A file in memory that takes a test's standard output and standard error.
 class CaptureFile {
  public:
-  CaptureFile() : descriptor_(::memfd_create("hwsuite-capture", MFD_CLOEXEC)) {}
+  // Appending: every write lands at the end, so emptying the file needs no seek.
+  CaptureFile() : descriptor_(::memfd_create("hwsuite-capture", MFD_CLOEXEC)) {
+    if (descriptor_ >= 0) {
+      static_cast<void>(::fcntl(descriptor_, F_SETFL, O_APPEND));
+    }
+  }
   ~CaptureFile() {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
@@ -63,18 +68,21 @@ class CaptureFile {
   bool valid() const { return descriptor_ >= 0; }
   int descriptor() const { return descriptor_; }
 
-  // Empties the file for the next test.
-  void clear() const {
-    static_cast<void>(::ftruncate(descriptor_, 0));
-    static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
+  // Empties the file for the next test, when the last look found something in it.
+  void clear() {
+    if (holds_output_) {
+      static_cast<void>(::ftruncate(descriptor_, 0));
+      holds_output_ = false;
+    }
   }
 
   // What the test wrote, at most k_kept_output_bytes of it.
-  std::string contents() const {
+  std::string contents() {
     struct stat status {};
     if (::fstat(descriptor_, &status) != 0 || status.st_size <= 0) {
       return {};
     }
+    holds_output_ = true;
     const auto size = static_cast<std::uint64_t>(status.st_size);
     std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes)),
                      '\0');
@@ -97,6 +105,7 @@ class CaptureFile {
 
  private:
   int descriptor_;
+  bool holds_output_ = false;
 };
 
 // The record a worker sends for each test it ran, followed by the message and the output.
@@ -114,8 +123,7 @@ struct ResultHeader {
 
 // Points standard output and standard error at `capture` (when capturing), runs the test
 // and puts the C library's buffered output into the capture before it is read.
-Execution run_here(const TestCase& test, const ExecutionSettings& settings,
-                   const CaptureFile* capture) {
+Execution run_here(const TestCase& test, const ExecutionSettings& settings, CaptureFile* capture) {
   if (capture != nullptr) {
     capture->clear();
   }
@@ -138,7 +146,7 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings,
 // The worker's side: reads test indices from `commands` until it ends, runs each test and
 // sends its record on `results`. Never returns.
 [[noreturn]] void serve(std::span<const TestCase* const> tests, const ExecutionSettings& settings,
-                        int commands, int results, const CaptureFile* capture) {
+                        int commands, int results, CaptureFile* capture) {
   const pid_t worker = ::getpid();
   std::vector<std::uint32_t> indices(64);
   for (;;) {

@@ -16,6 +16,45 @@ extern const hwsuite::detail::TestEntry* const __stop_hwsuite_tests[]
 
 namespace hwsuite {
 
+// The linker lays out the markers of one file in reverse order of declaration, so the list
+// arrives as runs: each run is turned ascending, then neighbouring runs are merged until one is
+// left. (A general sort degrades on this pattern.)
+void sort_tests_by_name(std::vector<TestCase>& tests) {
+  const auto before = [](const TestCase& a, const TestCase& b) { return a.name < b.name; };
+  std::vector<std::size_t> bounds = {0};
+  std::size_t start = 0;
+  while (start < tests.size()) {
+    std::size_t end = start + 1;
+    if (end < tests.size() && before(tests[end], tests[start])) {
+      while (end < tests.size() && before(tests[end], tests[end - 1])) {
+        ++end;
+      }
+      std::reverse(tests.begin() + static_cast<std::ptrdiff_t>(start),
+                   tests.begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+      while (end < tests.size() && !before(tests[end], tests[end - 1])) {
+        ++end;
+      }
+    }
+    bounds.push_back(end);
+    start = end;
+  }
+  const auto at = [&](std::size_t index) {
+    return tests.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged = {0};
+    for (std::size_t i = 2; i < bounds.size(); i += 2) {
+      std::inplace_merge(at(bounds[i - 2]), at(bounds[i - 1]), at(bounds[i]), before);
+      merged.push_back(bounds[i]);
+    }
+    if (bounds.size() % 2 == 0) {
+      merged.push_back(bounds.back());
+    }
+    bounds = std::move(merged);
+  }
+}
+
 std::vector<TestCase> registered_tests() {
   const detail::TestEntry* const* begin = __start_hwsuite_tests;
   const detail::TestEntry* const* end = __stop_hwsuite_tests;
@@ -41,8 +80,7 @@ std::vector<TestCase> registered_tests() {
     test.bench = entry->bench;
     tests.push_back(test);
   }
-  std::sort(tests.begin(), tests.end(),
-            [](const TestCase& a, const TestCase& b) { return a.name < b.name; });
+  sort_tests_by_name(tests);
   return tests;
 }
 
