@@ -7,9 +7,9 @@ namespace hwsuite {
 Expected<void, IoError> OutputSink::write_coloured(std::string_view word, std::uint32_t colour,
                                                    bool colour_on) {
   if (colour_on && read_description_) {
-    auto description = std::exchange(read_description_, nullptr)();
-    if (description) {
-      terminal_ = std::make_unique<TerminalWriter>(std::move(*description), *out_);
+    auto capabilities = std::exchange(read_description_, nullptr)();
+    if (capabilities) {
+      terminal_ = std::make_unique<TerminalWriter>(std::move(*capabilities), *out_);
     }
   }
   const bool coloured = terminal_ != nullptr && colour_on;
@@ -32,7 +32,7 @@ Expected<void, IoError> OutputSink::write_coloured(std::string_view word, std::u
 OutputSink open_output_sink(const Environment& environment,
                             const HomeDirectoryLookup& home_directory, StandardOutput& out) {
   return OutputSink::reading_on_first_colour(out, [&environment, &home_directory] {
-    return read_terminal_description(environment, home_directory);
+    return read_colour_capabilities(environment, home_directory);
   });
 }
 

@@ -11,22 +11,23 @@
 #include "entry/environment.h"
 #include "entry/expected.h"
 #include "entry/io_error.h"
+#include "terminal/colour_capabilities.h"
 #include "terminal/description_search.h"
 #include "terminal/standard_output.h"
 #include "terminal/terminal_writer.h"
 
 namespace hwsuite {
 
-// Reads the description of the user's terminal.
-using DescriptionReader = std::function<Expected<TerminalDescription, DescriptionError>()>;
+// Reads the colour capabilities of the user's terminal.
+using DescriptionReader = std::function<Expected<ColourCapabilities, DescriptionError>()>;
 
 class OutputSink {
  public:
   // Plain standard output.
   static OutputSink plain(StandardOutput& out) { return OutputSink(out, nullptr, nullptr); }
   // Standard output through a terminal writer.
-  static OutputSink terminal(StandardOutput& out, TerminalDescription description) {
-    return OutputSink(out, std::make_unique<TerminalWriter>(std::move(description), out), nullptr);
+  static OutputSink terminal(StandardOutput& out, const TerminalDescription& description) {
+    return OutputSink(out, std::make_unique<TerminalWriter>(description, out), nullptr);
   }
   // Standard output, through a terminal writer over what `read_description` gives when a word
   // is first written with the colour switch on, and plain when it gives nothing. No other

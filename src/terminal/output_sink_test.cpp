@@ -171,12 +171,12 @@ TEST(OutputSink, AsksForTheDescriptionOnceWhenAWordIsFirstColoured) {
     CapturedOutput output;
     int reads = 0;
     OutputSink sink = OutputSink::reading_on_first_colour(
-        output.out, [&]() -> Expected<TerminalDescription, DescriptionError> {
+        output.out, [&]() -> Expected<ColourCapabilities, DescriptionError> {
           ++reads;
           if (!c.readable) {
             return unexpected(DescriptionError::not_found);
           }
-          return mintty_description();
+          return colour_capabilities(mintty_description());
         });
     ASSERT_TRUE(sink.write("a line\n"));
     ASSERT_TRUE(sink.flush());
