@@ -106,14 +106,14 @@ TEST(RunHarness, StopsWhenTheWallClockIsBeforeTheEpoch) {
   EXPECT_EQ(fake.run({"-Zunstable-options", "--shuffle", "--shuffle-seed", "3"}), 0);
 }
 
-TEST(RunHarness, ResolvesTheThreadCountOnlyForARunWithoutTheOption) {
+TEST(RunHarness, CountsNoProcessorsSinceNoReportDependsOnThem) {
   FakePlatform fake;
   EXPECT_EQ(fake.run({"--list"}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 0);
   EXPECT_EQ(fake.run({"--test-threads", "2"}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 0);
   EXPECT_EQ(fake.run({}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 2);
+  fake.environment = Environment{{"TEST_THREADS", "3"}};
+  EXPECT_EQ(fake.run({}), 0);
+  EXPECT_EQ(fake.processor_count_calls, 0);
 }
 
 TEST(RunHarness, StopsOnAMalformedThreadCountBeforeTheLogFileOrAnyOutput) {

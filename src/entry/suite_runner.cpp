@@ -48,13 +48,13 @@ std::unique_ptr<ReportWriter> make_run_writer(const RunOptions& options, OutputS
   return std::make_unique<JunitWriter>(std::move(sink));
 }
 
-// The thread count for this run. No report of the empty suite depends on it, but a malformed
-// TEST_THREADS stops the run wherever it is resolved.
-std::uint64_t resolve_thread_count(const RunOptions& options, const Platform& platform) {
-  if (options.test_threads) {
-    return *options.test_threads;
+// Where the run resolves its thread count, a malformed TEST_THREADS stops it. No report of the
+// empty suite depends on the count itself, so the processors are not counted, and the count is
+// checked once: a second resolution could not stop a run that the first let through.
+void check_thread_count(const RunOptions& options, const Platform& platform) {
+  if (!options.test_threads) {
+    static_cast<void>(default_thread_count(*platform.environment, nullptr));
   }
-  return default_thread_count(*platform.environment, platform.processor_count);
 }
 
 std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options,
@@ -115,7 +115,7 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
 Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
                                   const Platform& platform) {
   OutputSink sink = open_sink(platform);
-  static_cast<void>(resolve_thread_count(options, platform));
+  check_thread_count(options, platform);
   std::unique_ptr<ReportWriter> writer = make_run_writer(options, std::move(sink), platform);
   auto log_file = open_log_file(options);
   if (!log_file) {
@@ -133,7 +133,6 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
     return unexpected(std::move(started.error()));
   }
   // No test case exists to dispatch, so the thread count and the seed order nothing here.
-  static_cast<void>(resolve_thread_count(options, platform));
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
   return writer->run_finish(counts);
 }
