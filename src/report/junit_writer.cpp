@@ -1,20 +1,14 @@
 #include "report/junit_writer.h"
 
-#include "report/decimal.h"
+#include "report/report_line.h"
 
 namespace hwsuite {
 
 std::string junit_testsuite_tag(const RunCounts& counts) {
-  std::string tag;
-  tag.reserve(160);  // room for the largest numbers
-  tag += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
-  tag += decimal(counts.failed);
-  tag += R"(" tests=")";
-  tag += decimal(counts.total);
-  tag += R"(" skipped=")";
-  tag += decimal(counts.ignored);
-  tag += R"(" >)";
-  return tag;
+  ReportLine tag;
+  tag << R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" << counts.failed
+      << R"(" tests=")" << counts.total << R"(" skipped=")" << counts.ignored << R"(" >)";
+  return tag.str();
 }
 
 Expected<void, IoError> JunitWriter::listing_start() { return {}; }
