@@ -83,20 +83,27 @@ std::string quoted_refusal(std::string_view before, std::string_view name, std::
   return message;
 }
 
-// What the scan found: the occurrences of each entry, with their values, and the free
-// arguments.
+// The skip option is the only one that keeps every value; the scan keeps one for the others.
+constexpr bool only_skip_takes_many_values() {
+  for (std::size_t i = 0; i < k_entry_count; ++i) {
+    if ((k_parse_table[i].kind == OptionKind::multi_value) != (i == skip)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(only_skip_takes_many_values());
+
+// What the scan found: the occurrences of each entry, the first value of each, every value of
+// the skip option, and the free arguments.
 struct Scan {
-  std::array<std::vector<std::string_view>, k_entry_count> values;
+  std::array<std::optional<std::string_view>, k_entry_count> first_values;
   std::array<std::size_t, k_entry_count> counts{};
+  std::vector<std::string_view> skips;
   std::vector<std::string_view> free;
 
   bool given(Entry entry) const { return counts[entry] > 0; }
-  std::optional<std::string_view> value(Entry entry) const {
-    if (values[entry].empty()) {
-      return std::nullopt;
-    }
-    return values[entry].front();
-  }
+  std::optional<std::string_view> value(Entry entry) const { return first_values[entry]; }
 };
 
 // Splits the arguments after the program name into occurrences and free arguments, then
@@ -169,7 +176,11 @@ std::optional<Refused> scan_arguments(std::span<const std::string_view> argument
       return refused(quoted_refusal("Argument to option '", written_name, "' missing"));
     }
     ++scan.counts[*valued];
-    scan.values[*valued].push_back(value);
+    if (*valued == skip) {
+      scan.skips.push_back(value);
+    } else if (!scan.first_values[*valued]) {
+      scan.first_values[*valued] = value;
+    }
   }
   for (std::size_t i = 0; i < k_entry_count; ++i) {
     if (k_parse_table[i].kind != OptionKind::multi_value && scan.counts[i] > 1) {
@@ -250,7 +261,7 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
 
   options.exact = scan.given(exact);
   options.list = scan.given(list);
-  options.skip.assign(scan.values[skip].begin(), scan.values[skip].end());
+  options.skip.assign(scan.skips.begin(), scan.skips.end());
   options.run_benchmarks = scan.given(bench);
   options.run_tests = !scan.given(bench) || scan.given(test);
 
