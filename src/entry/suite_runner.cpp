@@ -1,7 +1,7 @@
 #include "entry/suite_runner.h"
 
-#include <memory>
 #include <optional>
+#include <variant>
 
 #include "entry/fatal_error.h"
 #include "entry/log_file.h"
@@ -18,34 +18,40 @@ OutputSink open_sink(const Platform& platform) {
   return open_output_sink(*platform.environment, platform.home_directory, *platform.out);
 }
 
-std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, OutputSink sink) {
-  switch (format) {
-    case ReportFormat::terse:
-      return std::make_unique<TerseWriter>(std::move(sink), false);
-    case ReportFormat::json:
-      return std::make_unique<JsonWriter>(std::move(sink));
-    case ReportFormat::pretty:
-    case ReportFormat::junit:
-      break;
-  }
-  return std::make_unique<PrettyWriter>(std::move(sink), false);
+// The writer of a listing or a run, held in place rather than on the heap.
+using AnyWriter = std::variant<PrettyWriter, TerseWriter, JsonWriter, JunitWriter>;
+
+ReportWriter& as_report_writer(AnyWriter& writer) {
+  return std::visit([](auto& format_writer) -> ReportWriter& { return format_writer; }, writer);
 }
 
-std::unique_ptr<ReportWriter> make_run_writer(const RunOptions& options, OutputSink sink,
-                                              const Platform& platform) {
-  switch (options.format) {
-    case ReportFormat::pretty:
-      return std::make_unique<PrettyWriter>(std::move(sink),
-                                            colour_enabled(options, platform.stdout_is_terminal));
+AnyWriter make_listing_writer(ReportFormat format, OutputSink sink) {
+  switch (format) {
     case ReportFormat::terse:
-      return std::make_unique<TerseWriter>(std::move(sink),
-                                           colour_enabled(options, platform.stdout_is_terminal));
+      return AnyWriter(std::in_place_type<TerseWriter>, std::move(sink), false);
     case ReportFormat::json:
-      return std::make_unique<JsonWriter>(std::move(sink));
+      return AnyWriter(std::in_place_type<JsonWriter>, std::move(sink));
+    case ReportFormat::pretty:
     case ReportFormat::junit:
       break;
   }
-  return std::make_unique<JunitWriter>(std::move(sink));
+  return AnyWriter(std::in_place_type<PrettyWriter>, std::move(sink), false);
+}
+
+AnyWriter make_run_writer(const RunOptions& options, OutputSink sink, const Platform& platform) {
+  switch (options.format) {
+    case ReportFormat::pretty:
+      return AnyWriter(std::in_place_type<PrettyWriter>, std::move(sink),
+                       colour_enabled(options, platform.stdout_is_terminal));
+    case ReportFormat::terse:
+      return AnyWriter(std::in_place_type<TerseWriter>, std::move(sink),
+                       colour_enabled(options, platform.stdout_is_terminal));
+    case ReportFormat::json:
+      return AnyWriter(std::in_place_type<JsonWriter>, std::move(sink));
+    case ReportFormat::junit:
+      break;
+  }
+  return AnyWriter(std::in_place_type<JunitWriter>, std::move(sink));
 }
 
 // Where the run resolves its thread count, a malformed TEST_THREADS stops it. No report of the
@@ -94,12 +100,13 @@ ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
 
 Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
                                    const Platform& platform) {
-  std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_sink(platform));
+  AnyWriter any_writer = make_listing_writer(options.format, open_sink(platform));
+  ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
   if (!log_file) {
     return unexpected(std::move(log_file.error()));
   }
-  if (auto started = writer->listing_start(); !started) {
+  if (auto started = writer.listing_start(); !started) {
     return started;
   }
   ListingCounts counts;
@@ -109,14 +116,15 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
       ++counts.ignored;
     }
   }
-  return writer->listing_finish(counts);
+  return writer.listing_finish(counts);
 }
 
 Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
                                   const Platform& platform) {
   OutputSink sink = open_sink(platform);
   check_thread_count(options, platform);
-  std::unique_ptr<ReportWriter> writer = make_run_writer(options, std::move(sink), platform);
+  AnyWriter any_writer = make_run_writer(options, std::move(sink), platform);
+  ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
   if (!log_file) {
     return unexpected(std::move(log_file.error()));
@@ -129,12 +137,12 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   counts.filtered_out = tests.size() - selected.size();
   const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
   counts.total = selected.size();
-  if (auto started = writer->run_start(counts.total, seed); !started) {
+  if (auto started = writer.run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
   // No test case exists to dispatch, so the thread count and the seed order nothing here.
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
-  return writer->run_finish(counts);
+  return writer.run_finish(counts);
 }
 
 }  // namespace hwsuite
