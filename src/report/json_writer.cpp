@@ -36,7 +36,7 @@ std::string json_run_finished_line(const RunCounts& counts) {
        << R"(, "ignored": )" << counts.ignored << R"(, "measured": )" << counts.measured
        << R"(, "filtered_out": )" << counts.filtered_out;
   if (counts.exec_time) {
-    line << R"(, "exec_time": )" << shortest_seconds(counts.exec_time->as_seconds());
+    line << R"(, "exec_time": )" << shortest_seconds(*counts.exec_time);
   }
   line << " }\n";
   return line.str();
