@@ -5,31 +5,31 @@
 
 namespace hwsuite {
 
-std::string json_discovery_line() {
+std::string_view json_discovery_line() {
   return R"({ "type": "suite", "event": "discovery" })"
          "\n";
 }
 
-std::string json_listing_line(const ListingCounts& counts) {
+ReportLine json_listing_line(const ListingCounts& counts) {
   ReportLine line;
   line << R"({ "type": "suite", "event": "completed", "tests": )" << counts.tests
        << R"(, "benchmarks": )" << counts.benchmarks << R"(, "total": )"
        << counts.tests + counts.benchmarks << R"(, "ignored": )" << counts.ignored << " }\n";
-  return line.str();
+  return line;
 }
 
-std::string json_run_started_line(std::uint64_t test_count,
-                                  std::optional<std::uint64_t> shuffle_seed) {
+ReportLine json_run_started_line(std::uint64_t test_count,
+                                 std::optional<std::uint64_t> shuffle_seed) {
   ReportLine line;
   line << R"({ "type": "suite", "event": "started", "test_count": )" << test_count;
   if (shuffle_seed) {
     line << R"(, "shuffle_seed": )" << *shuffle_seed;
   }
   line << " }\n";
-  return line.str();
+  return line;
 }
 
-std::string json_run_finished_line(const RunCounts& counts) {
+ReportLine json_run_finished_line(const RunCounts& counts) {
   ReportLine line;
   line << R"({ "type": "suite", "event": ")" << (counts.failed == 0 ? "ok" : "failed")
        << R"(", "passed": )" << counts.passed << R"(, "failed": )" << counts.failed
@@ -39,7 +39,7 @@ std::string json_run_finished_line(const RunCounts& counts) {
     line << R"(, "exec_time": )" << shortest_seconds(*counts.exec_time);
   }
   line << " }\n";
-  return line.str();
+  return line;
 }
 
 Expected<void, IoError> JsonWriter::listing_start() { return sink_.write(json_discovery_line()); }

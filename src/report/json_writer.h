@@ -6,15 +6,16 @@
 #include <string>
 
 #include "entry/report_writer.h"
+#include "report/report_line.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
 
-std::string json_discovery_line();
-std::string json_listing_line(const ListingCounts& counts);
-std::string json_run_started_line(std::uint64_t test_count,
-                                  std::optional<std::uint64_t> shuffle_seed);
-std::string json_run_finished_line(const RunCounts& counts);
+std::string_view json_discovery_line();
+ReportLine json_listing_line(const ListingCounts& counts);
+ReportLine json_run_started_line(std::uint64_t test_count,
+                                 std::optional<std::uint64_t> shuffle_seed);
+ReportLine json_run_finished_line(const RunCounts& counts);
 
 // Each line is assembled whole and handed to the sink as one write request; the writer never
 // flushes (the line feed passes it on).

@@ -4,11 +4,11 @@
 
 namespace hwsuite {
 
-std::string junit_testsuite_tag(const RunCounts& counts) {
+ReportLine junit_testsuite_tag(const RunCounts& counts) {
   ReportLine tag;
   tag << R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" << counts.failed
       << R"(" tests=")" << counts.total << R"(" skipped=")" << counts.ignored << R"(" >)";
-  return tag.str();
+  return tag;
 }
 
 Expected<void, IoError> JunitWriter::listing_start() { return {}; }
@@ -27,7 +27,7 @@ Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
 
 Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   // Each piece is a write request of its own; the stream holds them until the line feed.
-  const std::string testsuite = junit_testsuite_tag(counts);
+  const ReportLine testsuite = junit_testsuite_tag(counts);
   const std::string_view pieces[] = {
       "<testsuites>",  testsuite, "<system-out/>", "<system-err/>", "</testsuite>",
       "</testsuites>", "\n",

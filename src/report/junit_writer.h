@@ -6,12 +6,13 @@
 #include <string>
 
 #include "entry/report_writer.h"
+#include "report/report_line.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
 
 // The testsuite start tag with the run's counts.
-std::string junit_testsuite_tag(const RunCounts& counts);
+ReportLine junit_testsuite_tag(const RunCounts& counts);
 
 // The declaration is written at run start, every other piece at run finish, each as a write
 // request of its own; only the last piece, the line feed, passes the document on. A listing

@@ -1,5 +1,5 @@
 #pragma once
-// ReportLine: a report line put together in a fixed buffer and made a string at once.
+// ReportLine: a report line put together in a fixed buffer, without allocating.
 
 #include <array>
 #include <charconv>
@@ -12,8 +12,8 @@
 namespace hwsuite {
 
 // For the lines of fixed text, counts and elapsed times that the writers build: the longest,
-// with every number at its largest, fits k_capacity. Each piece is copied once, and the
-// string is allocated once, at its final size.
+// with every number at its largest, fits k_capacity. Each piece is copied once; the writer
+// hands the line to the sink as it is.
 class ReportLine {
  public:
   static constexpr std::size_t k_capacity = 320;
@@ -37,7 +37,11 @@ class ReportLine {
   // A character would otherwise be taken for a number.
   ReportLine& operator<<(char) = delete;
 
-  std::string str() const { return std::string(buffer_.data(), size_); }
+  std::string_view view() const { return std::string_view(buffer_.data(), size_); }
+  operator std::string_view() const { return view(); }
+  friend bool operator==(const ReportLine& line, std::string_view text) {
+    return line.view() == text;
+  }
 
  private:
   std::array<char, k_capacity> buffer_;

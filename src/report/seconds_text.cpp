@@ -12,9 +12,10 @@ namespace {
 constexpr std::size_t k_buffer_size = 1100;
 
 // `seconds` in hundredths, the exact value rounded to the nearest and a tie to even, when
-// +0 <= `seconds` < 2^53; nothing otherwise (-0 included, which the library writes "-0.00"). The same rounding as the library's, without its
-// general machinery: a double is a 53-bit integer times a power of two, so the hundredths are
-// that integer times 100 (below 2^60), shifted, with the bits shifted out deciding the rounding.
+// +0 <= `seconds` < 2^53; nothing otherwise (-0 included, which the library writes "-0.00"). The
+// same rounding as the library's, without its general machinery: a double is a 53-bit integer times
+// a power of two, so the hundredths are that integer times 100 (below 2^60), shifted, with the bits
+// shifted out deciding the rounding.
 std::optional<std::uint64_t> rounded_hundredths(double seconds) {
   if (!(seconds >= 0.0 && seconds < 0x1p53)) {
     return std::nullopt;

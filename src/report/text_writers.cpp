@@ -18,7 +18,7 @@ void append_counted(ReportLine& line, std::uint64_t count, std::string_view noun
 
 }  // namespace
 
-std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+ReportLine run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
   ReportLine line;
   line << "\nrunning ";
   append_counted(line, test_count, "test");
@@ -26,10 +26,10 @@ std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t
     line << " (shuffle seed: " << *shuffle_seed << ")";
   }
   line << "\n";
-  return line.str();
+  return line;
 }
 
-std::string listing_summary(const ListingCounts& counts) {
+ReportLine listing_summary(const ListingCounts& counts) {
   ReportLine line;
   if (counts.tests != 0 || counts.benchmarks != 0) {
     line << "\n";
@@ -38,10 +38,10 @@ std::string listing_summary(const ListingCounts& counts) {
   line << ", ";
   append_counted(line, counts.benchmarks, "benchmark");
   line << "\n";
-  return line.str();
+  return line;
 }
 
-std::string result_counts(const RunCounts& counts) {
+ReportLine result_counts(const RunCounts& counts) {
   ReportLine line;
   line << ". " << counts.passed << " passed; " << counts.failed << " failed; " << counts.ignored
        << " ignored; " << counts.measured << " measured; " << counts.filtered_out
@@ -50,7 +50,7 @@ std::string result_counts(const RunCounts& counts) {
     line << "; finished in " << two_decimal_seconds(counts.exec_time->as_seconds()) << "s";
   }
   line << "\n\n";
-  return line.str();
+  return line;
 }
 
 Expected<void, IoError> TextWriter::write_piece(std::string_view text) {

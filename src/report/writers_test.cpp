@@ -11,6 +11,11 @@
 #include "support/captured_output.h"
 
 namespace hwsuite {
+
+// A line that differs is shown as its text.
+inline void PrintTo(const ReportLine& line, std::ostream* out) {
+  *out << testing::PrintToString(line.view());
+}
 namespace {
 
 RunCounts finished_counts(bool show_output = false) {
@@ -119,7 +124,7 @@ TEST(JsonWriter, FormatsEveryCountAndTheOutcome) {
             "\"total\": 5, \"ignored\": 1 }\n");
   EXPECT_EQ(json_run_started_line(0, std::nullopt),
             "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n");
-  EXPECT_EQ(json_run_started_line(0, std::nullopt).size(), 57u);
+  EXPECT_EQ(json_run_started_line(0, std::nullopt).view().size(), 57u);
   RunCounts counts;
   counts.failed = 1;
   EXPECT_EQ(json_run_finished_line(counts),
@@ -127,7 +132,7 @@ TEST(JsonWriter, FormatsEveryCountAndTheOutcome) {
             "\"ignored\": 0, \"measured\": 0, \"filtered_out\": 0 }\n");
   counts.failed = 0;
   counts.exec_time = ElapsedTime{0, 0};
-  EXPECT_TRUE(json_run_finished_line(counts).ends_with(", \"exec_time\": 0 }\n"));
+  EXPECT_TRUE(json_run_finished_line(counts).view().ends_with(", \"exec_time\": 0 }\n"));
   // Every number at its largest.
   RunCounts largest;
   largest.total = largest.passed = largest.failed = largest.ignored = largest.measured =
