@@ -44,17 +44,41 @@ enum Entry : std::size_t {
   nocapture,
 };
 
-// The main names first, then the aliases.
-std::optional<std::size_t> find_option(std::string_view name) {
+// The names an option is found by, in table order: each entry's main name, then the short
+// names of the entries that also have a long one. Laid out when the program is compiled.
+struct OptionName {
+  std::string_view name;
+  std::size_t entry;
+};
+
+constexpr std::size_t count_option_names() {
+  std::size_t count = 0;
+  for (const OptionSpec& option : k_parse_table) {
+    count += !option.short_name.empty() && !option.long_name.empty() ? 2u : 1u;
+  }
+  return count;
+}
+
+constexpr auto k_option_names = [] {
+  std::array<OptionName, count_option_names()> names{};
+  std::size_t at = 0;
   for (std::size_t i = 0; i < k_entry_count; ++i) {
-    if (k_parse_table[i].main_name() == name) {
-      return i;
-    }
+    names[at++] = {k_parse_table[i].main_name(), i};
   }
   for (std::size_t i = 0; i < k_entry_count; ++i) {
     const OptionSpec& option = k_parse_table[i];
-    if (!option.short_name.empty() && !option.long_name.empty() && option.short_name == name) {
-      return i;
+    if (!option.short_name.empty() && !option.long_name.empty()) {
+      names[at++] = {option.short_name, i};
+    }
+  }
+  return names;
+}();
+
+// The main names first, then the aliases.
+std::optional<std::size_t> find_option(std::string_view name) {
+  for (const OptionName& option : k_option_names) {
+    if (option.name == name) {
+      return option.entry;
     }
   }
   return std::nullopt;
