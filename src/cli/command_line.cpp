@@ -285,7 +285,9 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
 
   options.exact = scan.given(exact);
   options.list = scan.given(list);
-  options.skip.assign(scan.skips.begin(), scan.skips.end());
+  if (!scan.skips.empty()) {  // assigning nothing still costs a call
+    options.skip.assign(scan.skips.begin(), scan.skips.end());
+  }
   options.run_benchmarks = scan.given(bench);
   options.run_tests = !scan.given(bench) || scan.given(test);
 
@@ -302,7 +304,9 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment,
     options.ignored_mode = IgnoredMode::only;
   }
 
-  options.filters.assign(scan.free.begin(), scan.free.end());
+  if (!scan.free.empty()) {
+    options.filters.assign(scan.free.begin(), scan.free.end());
+  }
 
   if (scan.given(no_capture) || scan.given(nocapture)) {
     options.no_capture = true;
