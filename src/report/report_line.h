@@ -29,6 +29,10 @@ class ReportLine {
 
   // `value` in decimal digits.
   ReportLine& operator<<(std::uint64_t value) {
+    if (value < 10) {  // the counts of the empty suite
+      const char digit = static_cast<char>('0' + value);
+      return *this << std::string_view(&digit, 1);
+    }
     char digits[20];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
