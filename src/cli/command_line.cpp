@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -44,8 +45,9 @@ enum Entry : std::size_t {
   nocapture,
 };
 
-// The names an option is found by, in table order: each entry's main name, then the short
-// names of the entries that also have a long one. Laid out when the program is compiled.
+// The names an option is found by: each entry's main name, and the short name of each entry
+// that also has a long one. Laid out when the program is compiled, ordered by length, so that
+// a lookup compares only the names of its own length.
 struct OptionName {
   std::string_view name;
   std::size_t entry;
@@ -63,22 +65,55 @@ constexpr auto k_option_names = [] {
   std::array<OptionName, count_option_names()> names{};
   std::size_t at = 0;
   for (std::size_t i = 0; i < k_entry_count; ++i) {
-    names[at++] = {k_parse_table[i].main_name(), i};
-  }
-  for (std::size_t i = 0; i < k_entry_count; ++i) {
     const OptionSpec& option = k_parse_table[i];
+    names[at++] = {option.main_name(), i};
     if (!option.short_name.empty() && !option.long_name.empty()) {
       names[at++] = {option.short_name, i};
     }
   }
+  std::sort(names.begin(), names.end(), [](const OptionName& a, const OptionName& b) {
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+  });
   return names;
 }();
 
-// The main names first, then the aliases.
+// No name stands for two entries, so the order of the search does not matter.
+constexpr bool option_names_are_distinct() {
+  for (std::size_t i = 1; i < k_option_names.size(); ++i) {
+    if (k_option_names[i - 1].name == k_option_names[i].name) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(option_names_are_distinct());
+
+// Longer than every option name.
+constexpr std::size_t k_name_length_limit = 32;
+static_assert(k_option_names.back().name.size() < k_name_length_limit);
+
+// Where the names of each length begin in k_option_names (those of length n end where the
+// names of length n + 1 begin).
+constexpr auto k_names_of_length = [] {
+  std::array<std::size_t, k_name_length_limit + 1> first{};
+  for (std::size_t length = 0; length <= k_name_length_limit; ++length) {
+    std::size_t at = 0;
+    while (at < k_option_names.size() && k_option_names[at].name.size() < length) {
+      ++at;
+    }
+    first[length] = at;
+  }
+  return first;
+}();
+
 std::optional<std::size_t> find_option(std::string_view name) {
-  for (const OptionName& option : k_option_names) {
-    if (option.name == name) {
-      return option.entry;
+  if (name.size() >= k_name_length_limit) {
+    return std::nullopt;
+  }
+  for (std::size_t i = k_names_of_length[name.size()]; i < k_names_of_length[name.size() + 1];
+       ++i) {
+    if (k_option_names[i].name == name) {
+      return k_option_names[i].entry;
     }
   }
   return std::nullopt;
