@@ -1,5 +1,6 @@
 // Parses the input as a compiled terminal description, whole and again in small reads, and
-// looks up every capability of a description that parses by name and by position.
+// looks up every capability of a description that parses by name and by position. Reading
+// only the colour capabilities must refuse the same inputs and find the same values.
 
 #include <algorithm>
 #include <cstddef>
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto pieces = hwsuite::parse_compiled_description(source);
   if (whole.has_value() != pieces.has_value() || (whole && !(*whole == *pieces))) {
     __builtin_trap();  // the result may not depend on how the bytes arrive
+  }
+  SmallReads colour_source(bytes);
+  const auto colours = hwsuite::parse_colour_capabilities(colour_source);
+  if (whole.has_value() != colours.has_value() ||
+      (whole && !(*colours == hwsuite::colour_capabilities(*whole)))) {
+    __builtin_trap();
   }
   if (!whole) {
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace hwsuite {
 
@@ -66,7 +67,16 @@ std::uint32_t utf8_code_point(std::string_view sequence) {
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
-    if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {  // the common case, without a call
+    // ASCII is the common case, and is taken eight bytes at a time where there are eight.
+    if (bytes.size() - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {
       ++at;
       continue;
     }

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -28,17 +29,75 @@ consteval std::size_t entry(std::string_view name) {
   throw "no option of that name";
 }
 
-// The main names first, then the aliases.
-std::optional<std::size_t> find_option(std::string_view name) {
-  for (std::size_t i = 0; i < k_entry_count; ++i) {
-    if (k_parse_table[i].main_name() == name) {
-      return i;
-    }
+// The names an option is found by: each entry's main name, and the short name of each entry
+// that also has a long one. Laid out when the program is compiled, ordered by length, so that
+// a lookup compares only the names of its own length.
+struct OptionName {
+  std::string_view name;
+  std::size_t entry;
+};
+
+constexpr std::size_t count_option_names() {
+  std::size_t count = 0;
+  for (const OptionSpec& option : k_parse_table) {
+    count += !option.short_name.empty() && !option.long_name.empty() ? 2u : 1u;
   }
+  return count;
+}
+
+constexpr auto k_option_names = [] {
+  std::array<OptionName, count_option_names()> names{};
+  std::size_t at = 0;
   for (std::size_t i = 0; i < k_entry_count; ++i) {
     const OptionSpec& option = k_parse_table[i];
-    if (!option.short_name.empty() && !option.long_name.empty() && option.short_name == name) {
-      return i;
+    names[at++] = {option.main_name(), i};
+    if (!option.short_name.empty() && !option.long_name.empty()) {
+      names[at++] = {option.short_name, i};
+    }
+  }
+  std::sort(names.begin(), names.end(), [](const OptionName& a, const OptionName& b) {
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+  });
+  return names;
+}();
+
+// No name stands for two entries, so the order of the search does not matter.
+constexpr bool option_names_are_distinct() {
+  for (std::size_t i = 1; i < k_option_names.size(); ++i) {
+    if (k_option_names[i - 1].name == k_option_names[i].name) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(option_names_are_distinct());
+
+// Longer than every option name.
+constexpr std::size_t k_name_length_limit = 32;
+static_assert(k_option_names.back().name.size() < k_name_length_limit);
+
+// Where the names of each length begin in k_option_names (those of length n end where the
+// names of length n + 1 begin).
+constexpr auto k_names_of_length = [] {
+  std::array<std::size_t, k_name_length_limit + 1> first{};
+  for (std::size_t length = 0; length <= k_name_length_limit; ++length) {
+    std::size_t at = 0;
+    while (at < k_option_names.size() && k_option_names[at].name.size() < length) {
+      ++at;
+    }
+    first[length] = at;
+  }
+  return first;
+}();
+
+std::optional<std::size_t> find_option(std::string_view name) {
+  if (name.size() >= k_name_length_limit) {
+    return std::nullopt;
+  }
+  for (std::size_t i = k_names_of_length[name.size()]; i < k_names_of_length[name.size() + 1];
+       ++i) {
+    if (k_option_names[i].name == name) {
+      return k_option_names[i].entry;
     }
   }
   return std::nullopt;
@@ -60,20 +119,27 @@ std::string quoted_refusal(std::string_view before, std::string_view name, std::
   return message;
 }
 
-// What the scan found: the occurrences of each entry, with their values, and the free
-// arguments.
+// The skip option is the only one that keeps every value; the scan keeps one for the others.
+constexpr bool only_skip_takes_many_values() {
+  for (std::size_t i = 0; i < k_entry_count; ++i) {
+    if ((k_parse_table[i].kind == OptionKind::multi_value) != (i == entry("skip"))) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(only_skip_takes_many_values());
+
+// What the scan found: the occurrences of each entry, the first value of each, every value of
+// the skip option, and the free arguments.
 struct Scan {
-  std::array<std::vector<std::string_view>, k_entry_count> values;
+  std::array<std::optional<std::string_view>, k_entry_count> first_values;
   std::array<std::size_t, k_entry_count> counts{};
+  std::vector<std::string_view> skips;
   std::vector<std::string_view> free;
 
   bool given(std::size_t index) const { return counts[index] > 0; }
-  std::optional<std::string_view> value(std::size_t index) const {
-    if (values[index].empty()) {
-      return std::nullopt;
-    }
-    return values[index].front();
-  }
+  std::optional<std::string_view> value(std::size_t index) const { return first_values[index]; }
 };
 
 // Splits the arguments after the program name into occurrences and free arguments, then
@@ -146,7 +212,11 @@ std::optional<Refused> scan_arguments(std::span<const std::string_view> argument
       return refused(quoted_refusal("Argument to option '", written_name, "' missing"));
     }
     ++scan.counts[*valued];
-    scan.values[*valued].push_back(value);
+    if (*valued == entry("skip")) {
+      scan.skips.push_back(value);
+    } else if (!scan.first_values[*valued]) {
+      scan.first_values[*valued] = value;
+    }
   }
   for (std::size_t i = 0; i < k_entry_count; ++i) {
     if (k_parse_table[i].kind != OptionKind::multi_value && scan.counts[i] > 1) {
@@ -213,7 +283,9 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
 
   options.exact = scan.given(entry("exact"));
   options.list = scan.given(entry("list"));
-  options.skip.assign(scan.values[entry("skip")].begin(), scan.values[entry("skip")].end());
+  if (!scan.skips.empty()) {  // assigning nothing still costs a call
+    options.skip.assign(scan.skips.begin(), scan.skips.end());
+  }
   options.run_benchmarks = scan.given(entry("bench"));
   options.run_tests = !scan.given(entry("bench")) || scan.given(entry("test"));
 
@@ -230,7 +302,9 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
     options.ignored_mode = IgnoredMode::only;
   }
 
-  options.filters.assign(scan.free.begin(), scan.free.end());
+  if (!scan.free.empty()) {
+    options.filters.assign(scan.free.begin(), scan.free.end());
+  }
 
   if (scan.given(entry("no-capture")) || scan.given(entry("nocapture"))) {
     options.no_capture = true;

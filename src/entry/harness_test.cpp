@@ -22,6 +22,7 @@ struct FakePlatform {
   std::vector<std::uint64_t> monotonic_readings{1'000, 1'000};
   std::optional<std::uint64_t> wall_clock = 1'700'000'000'123'456'789u;
   int processor_count_calls = 0;
+  int home_directory_calls = 0;
   StandardOutput out{[this](std::string_view bytes) {
     stdout_bytes += bytes;
     return RawWriteResult{bytes.size(), 0};
@@ -45,7 +46,10 @@ struct FakePlatform {
       ++processor_count_calls;
       return std::optional<std::uint64_t>(4);
     };
-    p.home_directory = [] { return std::optional<std::string>(); };
+    p.home_directory = [this] {
+      ++home_directory_calls;
+      return std::optional<std::string>();
+    };
     return p;
   }
 
@@ -107,14 +111,40 @@ TEST(RunHarness, StopsWhenTheWallClockIsBeforeTheEpoch) {
   EXPECT_EQ(fake.run({"-Zunstable-options", "--shuffle", "--shuffle-seed", "3"}), 0);
 }
 
-TEST(RunHarness, ResolvesTheThreadCountOnlyForARunWithoutTheOption) {
+TEST(RunHarness, CountsNoProcessorsSinceNoReportDependsOnThem) {
   FakePlatform fake;
   EXPECT_EQ(fake.run({"--list"}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 0);
   EXPECT_EQ(fake.run({"--test-threads", "2"}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 0);
   EXPECT_EQ(fake.run({}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 2);
+  fake.environment = Environment{{"TEST_THREADS", "3"}};
+  EXPECT_EQ(fake.run({}), 0);
+  EXPECT_EQ(fake.processor_count_calls, 0);
+}
+
+TEST(RunHarness, LooksForTheTerminalDescriptionOnlyToColourAWord) {
+  // With HOME absent and no TERMINFO_DIRS, the search asks for the home directory.
+  const struct {
+    std::vector<std::string_view> arguments;
+    int lookups;
+  } cases[] = {
+      {{}, 0},  // standard output is no terminal here, so auto does not colour
+      {{"--color", "never"}, 0},
+      {{"--list", "--color", "always"}, 0},
+      {{"-Zunstable-options", "--format", "json", "--color", "always"}, 0},
+      {{"-Zunstable-options", "--format", "junit", "--color", "always"}, 0},
+      {{"--help"}, 0},
+      {{"--color", "always"}, 1},
+      {{"-q", "--color", "always"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.arguments.size() << " arguments, first "
+                                    << (c.arguments.empty() ? "" : c.arguments[0]));
+    FakePlatform fake;
+    fake.environment =
+        Environment{{"TERM", "hwsuite-no-such-terminal"}, {"UNSTABLE_OPTIONS_ALLOWED", "1"}};
+    EXPECT_EQ(fake.run(c.arguments), 0);
+    EXPECT_EQ(fake.home_directory_calls, c.lookups);
+  }
 }
 
 TEST(RunHarness, StopsOnAMalformedThreadCountBeforeTheLogFileOrAnyOutput) {

@@ -23,16 +23,17 @@ std::optional<std::uint64_t> read_wall_clock() {
 }  // namespace
 
 Platform system_platform(const Environment& environment) {
-  Platform platform;
-  platform.environment = &environment;
-  platform.out = &standard_output();
-  platform.write_error = write_to_stderr;
-  platform.stdout_is_terminal = [] { return isatty(STDOUT_FILENO) == 1; };
-  platform.monotonic_nanoseconds = monotonic_nanoseconds;
-  platform.wall_clock_nanoseconds = read_wall_clock;
-  platform.processor_count = available_processors;
-  platform.home_directory = user_database_home_directory;
-  return platform;
+  // Each function built in its place, rather than built and then moved there.
+  return Platform{
+      .environment = &environment,
+      .out = &standard_output(),
+      .write_error = write_to_stderr,
+      .stdout_is_terminal = [] { return isatty(STDOUT_FILENO) == 1; },
+      .monotonic_nanoseconds = monotonic_nanoseconds,
+      .wall_clock_nanoseconds = read_wall_clock,
+      .processor_count = available_processors,
+      .home_directory = user_database_home_directory,
+  };
 }
 
 }  // namespace hwsuite

@@ -1,8 +1,8 @@
 #include "entry/suite_runner.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
+#include <variant>
 
 #include "base/decimal.h"
 #include "base/fatal_error.h"
@@ -22,38 +22,53 @@ OutputSink open_sink(const Platform& platform) {
   return open_output_sink(*platform.environment, platform.home_directory, *platform.out);
 }
 
-std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, OutputSink sink) {
+// The writer of a listing or a run, held in place rather than on the heap.
+using AnyWriter = std::variant<PrettyWriter, TerseWriter, JsonWriter, JunitWriter>;
+
+ReportWriter& as_report_writer(AnyWriter& writer) {
+  return std::visit([](auto& format_writer) -> ReportWriter& { return format_writer; }, writer);
+}
+
+AnyWriter make_listing_writer(ReportFormat format, OutputSink sink) {
   switch (format) {
     case ReportFormat::terse:
-      return std::make_unique<TerseWriter>(std::move(sink), false);
+      return AnyWriter(std::in_place_type<TerseWriter>, std::move(sink), false);
     case ReportFormat::json:
-      return std::make_unique<JsonWriter>(std::move(sink));
+      return AnyWriter(std::in_place_type<JsonWriter>, std::move(sink));
     case ReportFormat::pretty:
     case ReportFormat::junit:
       break;
   }
-  return std::make_unique<PrettyWriter>(std::move(sink), false);
+  return AnyWriter(std::in_place_type<PrettyWriter>, std::move(sink), false);
 }
 
-std::unique_ptr<ReportWriter> make_run_writer(const RunOptions& options, OutputSink sink,
-                                              const Platform& platform) {
+AnyWriter make_run_writer(const RunOptions& options, OutputSink sink, const Platform& platform) {
   switch (options.format) {
     case ReportFormat::pretty:
-      return std::make_unique<PrettyWriter>(std::move(sink),
-                                            colour_enabled(options, platform.stdout_is_terminal));
+      return AnyWriter(std::in_place_type<PrettyWriter>, std::move(sink),
+                       colour_enabled(options, platform.stdout_is_terminal));
     case ReportFormat::terse:
-      return std::make_unique<TerseWriter>(std::move(sink),
-                                           colour_enabled(options, platform.stdout_is_terminal));
+      return AnyWriter(std::in_place_type<TerseWriter>, std::move(sink),
+                       colour_enabled(options, platform.stdout_is_terminal));
     case ReportFormat::json:
-      return std::make_unique<JsonWriter>(std::move(sink));
+      return AnyWriter(std::in_place_type<JsonWriter>, std::move(sink));
     case ReportFormat::junit:
       break;
   }
-  return std::make_unique<JunitWriter>(std::move(sink));
+  return AnyWriter(std::in_place_type<JunitWriter>, std::move(sink));
 }
 
-// The thread count for this run. A malformed TEST_THREADS stops the run wherever it is
-// resolved.
+// The first resolution of the thread count, as the run's writer is made: a malformed
+// TEST_THREADS stops the run here, before the log file is touched. The processors are not
+// counted yet; the count itself matters only once there are tests to dispatch.
+void check_thread_count(const RunOptions& options, const Platform& platform) {
+  if (!options.test_threads) {
+    static_cast<void>(default_thread_count(*platform.environment, nullptr));
+  }
+}
+
+// The thread count for dispatching test cases: the option, TEST_THREADS read afresh, or the
+// processors available.
 std::uint64_t resolve_thread_count(const RunOptions& options, const Platform& platform) {
   if (options.test_threads) {
     return *options.test_threads;
@@ -268,12 +283,13 @@ Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selecte
 
 Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
                                    const Platform& platform) {
-  std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, open_sink(platform));
+  AnyWriter any_writer = make_listing_writer(options.format, open_sink(platform));
+  ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
   if (!log_file) {
     return unexpected(std::move(log_file.error()));
   }
-  if (auto started = writer->listing_start(); !started) {
+  if (auto started = writer.listing_start(); !started) {
     return started;
   }
   ListingCounts counts;
@@ -286,18 +302,19 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
         !logged) {
       return logged;
     }
-    if (auto written = writer->test_listed(listed(*test)); !written) {
+    if (auto written = writer.test_listed(listed(*test)); !written) {
       return written;
     }
   }
-  return writer->listing_finish(counts);
+  return writer.listing_finish(counts);
 }
 
 Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
                                   const Platform& platform) {
   OutputSink sink = open_sink(platform);
-  static_cast<void>(resolve_thread_count(options, platform));
-  std::unique_ptr<ReportWriter> writer = make_run_writer(options, std::move(sink), platform);
+  check_thread_count(options, platform);
+  AnyWriter any_writer = make_run_writer(options, std::move(sink), platform);
+  ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
   if (!log_file) {
     return unexpected(std::move(log_file.error()));
@@ -313,14 +330,13 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
     shuffle_tests(selected, *seed);
   }
   counts.total = selected.size();
-  if (auto started = writer->run_start(counts.total, seed); !started) {
+  if (auto started = writer.run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
-  // The thread count is resolved a second time, by design, as the run starts to dispatch its
-  // test cases: TEST_THREADS is read afresh each time it is needed, never cached, so a
-  // malformed value stops the run here too.
-  const std::uint64_t threads = resolve_thread_count(options, platform);
-  RunReporter reporter(options, *writer, *log_file, counts);
+  // The thread count is resolved a second time as the run starts to dispatch its test cases;
+  // with none to dispatch, the first resolution has said all that it can.
+  const std::uint64_t threads = selected.empty() ? 1 : resolve_thread_count(options, platform);
+  RunReporter reporter(options, writer, *log_file, counts);
   if (auto ran = run_selected(selected, options, threads, reporter); !ran) {
     return unexpected(std::move(ran.error()));
   }
@@ -330,7 +346,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
             [](const TestResult& a, const TestResult& b) { return a.name < b.name; });
   std::sort(counts.successes.begin(), counts.successes.end(),
             [](const Success& a, const Success& b) { return a.name < b.name; });
-  return writer->run_finish(counts);
+  return writer.run_finish(counts);
 }
 
 }  // namespace hwsuite

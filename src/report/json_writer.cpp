@@ -2,71 +2,45 @@
 
 #include "base/decimal.h"
 #include "base/utf8.h"
+#include "report/report_line.h"
 #include "report/seconds_text.h"
 
 namespace hwsuite {
 
-namespace {
-
-// Enough for every line with the largest numbers, so that a line is built in one allocation.
-constexpr std::size_t k_line_capacity = 256;
-
-}  // namespace
-
-std::string json_discovery_line() {
+std::string_view json_discovery_line() {
   return R"({ "type": "suite", "event": "discovery" })"
          "\n";
 }
 
-std::string json_listing_line(const ListingCounts& counts) {
-  std::string line;
-  line.reserve(k_line_capacity);
-  line += R"({ "type": "suite", "event": "completed", "tests": )";
-  line += decimal(counts.tests);
-  line += R"(, "benchmarks": )";
-  line += decimal(counts.benchmarks);
-  line += R"(, "total": )";
-  line += decimal(counts.tests + counts.benchmarks);
-  line += R"(, "ignored": )";
-  line += decimal(counts.ignored);
-  line += " }\n";
+ReportLine json_listing_line(const ListingCounts& counts) {
+  ReportLine line;
+  line << R"({ "type": "suite", "event": "completed", "tests": )" << counts.tests
+       << R"(, "benchmarks": )" << counts.benchmarks << R"(, "total": )"
+       << counts.tests + counts.benchmarks << R"(, "ignored": )" << counts.ignored << " }\n";
   return line;
 }
 
-std::string json_run_started_line(std::uint64_t test_count,
-                                  std::optional<std::uint64_t> shuffle_seed) {
-  std::string line;
-  line.reserve(k_line_capacity);
-  line += R"({ "type": "suite", "event": "started", "test_count": )";
-  line += decimal(test_count);
+ReportLine json_run_started_line(std::uint64_t test_count,
+                                 std::optional<std::uint64_t> shuffle_seed) {
+  ReportLine line;
+  line << R"({ "type": "suite", "event": "started", "test_count": )" << test_count;
   if (shuffle_seed) {
-    line += R"(, "shuffle_seed": )";
-    line += decimal(*shuffle_seed);
+    line << R"(, "shuffle_seed": )" << *shuffle_seed;
   }
-  line += " }\n";
+  line << " }\n";
   return line;
 }
 
-std::string json_run_finished_line(const RunCounts& counts) {
-  std::string line;
-  line.reserve(k_line_capacity);
-  line += R"({ "type": "suite", "event": ")";
-  line += counts.failed == 0 ? "ok" : "failed";
-  line += R"(", "passed": )";
-  line += decimal(counts.passed);
-  line += R"(, "failed": )";
-  line += decimal(counts.failed);
-  line += R"(, "ignored": )";
-  line += decimal(counts.ignored);
-  line += R"(, "measured": )";
-  line += decimal(counts.measured);
-  line += R"(, "filtered_out": )";
-  line += decimal(counts.filtered_out);
+ReportLine json_run_finished_line(const RunCounts& counts) {
+  ReportLine line;
+  line << R"({ "type": "suite", "event": ")" << (counts.failed == 0 ? "ok" : "failed")
+       << R"(", "passed": )" << counts.passed << R"(, "failed": )" << counts.failed
+       << R"(, "ignored": )" << counts.ignored << R"(, "measured": )" << counts.measured
+       << R"(, "filtered_out": )" << counts.filtered_out;
   if (counts.exec_time) {
-    line += R"(, "exec_time": )";
-    line += shortest_seconds(counts.exec_time->as_seconds());
+    line << R"(, "exec_time": )" << shortest_seconds(*counts.exec_time);
   }
-  line += " }\n";
+  line << " }\n";
   return line;
 }
 
@@ -123,7 +97,7 @@ namespace {
 // `{ "type": "test", "event": "{event}", "name": "{name}"`, without the closing brace.
 std::string test_line_start(bool benchmark, std::string_view event, std::string_view name) {
   std::string line;
-  line.reserve(k_line_capacity + name.size());
+  line.reserve(64 + name.size());
   line += benchmark ? R"({ "type": "bench", "event": ")" : R"({ "type": "test", "event": ")";
   line += event;
   line += R"(", "name": ")";

@@ -5,16 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "report/report_line.h"
 #include "report/report_writer.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
 
-std::string json_discovery_line();
-std::string json_listing_line(const ListingCounts& counts);
-std::string json_run_started_line(std::uint64_t test_count,
-                                  std::optional<std::uint64_t> shuffle_seed);
-std::string json_run_finished_line(const RunCounts& counts);
+std::string_view json_discovery_line();
+ReportLine json_listing_line(const ListingCounts& counts);
+ReportLine json_run_started_line(std::uint64_t test_count,
+                                 std::optional<std::uint64_t> shuffle_seed);
+ReportLine json_run_finished_line(const RunCounts& counts);
 std::string json_test_listed_line(const ListedTest& test);
 std::string json_test_started_line(const ListedTest& test);
 std::string json_test_finished_line(const TestResult& result);

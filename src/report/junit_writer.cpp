@@ -2,22 +2,16 @@
 
 #include <span>
 
-#include "base/decimal.h"
 #include "base/utf8.h"
+#include "report/report_line.h"
 #include "report/seconds_text.h"
 
 namespace hwsuite {
 
-std::string junit_testsuite_tag(const RunCounts& counts) {
-  std::string tag;
-  tag.reserve(160);  // room for the largest numbers
-  tag += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
-  tag += decimal(counts.failed);
-  tag += R"(" tests=")";
-  tag += decimal(counts.total);
-  tag += R"(" skipped=")";
-  tag += decimal(counts.ignored);
-  tag += R"(" >)";
+ReportLine junit_testsuite_tag(const RunCounts& counts) {
+  ReportLine tag;
+  tag << R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" << counts.failed
+      << R"(" tests=")" << counts.total << R"(" skipped=")" << counts.ignored << R"(" >)";
   return tag;
 }
 
@@ -140,7 +134,7 @@ Expected<void, IoError> JunitWriter::run_start(std::uint64_t test_count,
 
 Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   // Each piece is a write request of its own; the stream holds them until the line feed.
-  const std::string testsuite = junit_testsuite_tag(counts);
+  const ReportLine testsuite = junit_testsuite_tag(counts);
   const auto write_all =
       [this](std::span<const std::string_view> pieces) -> Expected<void, IoError> {
     for (const std::string_view piece : pieces) {

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_line.h"
 #include "report/report_writer.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
 
 // The testsuite start tag with the run's counts.
-std::string junit_testsuite_tag(const RunCounts& counts);
+ReportLine junit_testsuite_tag(const RunCounts& counts);
 
 // The testcase element of one result, on one line.
 std::string junit_testcase(const TestResult& result);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "report/report_writer.h"
+
 namespace hwsuite {
 
 // Fixed-point with exactly two digits after the point: the hundredth nearest to the exact
@@ -16,5 +18,8 @@ std::string three_decimal_seconds(double seconds);
 // The shortest digits that read back as the same double, in positional notation: no
 // exponent, no trailing zeros, no point for a whole number ("0.000000001", "1.5", "2").
 std::string shortest_seconds(double seconds);
+
+// The same for `elapsed.as_seconds()`, worked out from the whole seconds and nanoseconds.
+std::string shortest_seconds(const ElapsedTime& elapsed);
 
 }  // namespace hwsuite

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "report/report_writer.h"
 
 namespace hwsuite {
@@ -51,6 +57,56 @@ TEST(ShortestSeconds, WritesTheShortestRoundTripDigitsWithoutAnExponent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(shortest_seconds(c.value), c.text);
+  }
+}
+
+std::string library_two_decimals(double value) {
+  char buffer[1100];
+  return std::string(
+      buffer,
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr);
+}
+
+TEST(TwoDecimalSeconds, AgreesWithTheLibraryEverywhere) {
+  std::vector<double> values = {0.0,   5e-324, 1e-300, 0.004999999, 0.005,  0.015,  0.125,
+                                0.375, 0.625,  2.5,    1.005,       0x1p52, 0x1p53, 0x1p53 - 1,
+                                1e300, -0.0,   -1.25,  0.995,       9.995,  99.995};
+  for (std::uint64_t whole : {0u, 1u, 59u, 3725u}) {
+    for (std::uint32_t nanoseconds = 0; nanoseconds < 1'000'000'000; nanoseconds += 499'999) {
+      values.push_back(seconds(whole, nanoseconds));
+    }
+  }
+  for (std::uint32_t thousandths = 0; thousandths < 20'000; ++thousandths) {
+    values.push_back(thousandths / 1000.0);
+    values.push_back(thousandths / 8.0);
+  }
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 100'000; ++i) {
+    values.push_back(std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(random),
+                                std::uniform_int_distribution<int>(-70, 60)(random)));
+  }
+  for (const double value : values) {
+    ASSERT_EQ(two_decimal_seconds(value), library_two_decimals(value)) << std::hexfloat << value;
+  }
+}
+
+TEST(ShortestSeconds, FromTheElapsedTimeAgreesWithTheDouble) {
+  std::vector<ElapsedTime> times = {{0, 0}, {1, 0}, {2, 500'000'000}, {UINT64_MAX, 999'999'999}};
+  for (std::uint32_t nanoseconds = 0; nanoseconds < 100'000; ++nanoseconds) {
+    times.push_back({0, nanoseconds});
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 100'000; ++i) {
+    times.push_back({0, std::uniform_int_distribution<std::uint32_t>(0, 999'999'999)(random)});
+  }
+  for (std::uint32_t step = 1; step < 1'000'000'000; step *= 10) {
+    for (std::uint32_t digit = 1; digit <= 9; ++digit) {
+      times.push_back({0, digit * step});
+    }
+  }
+  for (const ElapsedTime& time : times) {
+    ASSERT_EQ(shortest_seconds(time), shortest_seconds(time.as_seconds()))
+        << time.seconds << " s " << time.nanoseconds << " ns";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "report/report_line.h"
 #include "report/seconds_text.h"
 
 namespace hwsuite {
@@ -14,15 +15,10 @@ constexpr std::uint32_t k_green = 2;
 constexpr std::uint32_t k_yellow = 3;
 constexpr std::uint32_t k_cyan = 6;
 
-// Enough for every line with the largest numbers, so that a line is built in one allocation.
-constexpr std::size_t k_line_capacity = 192;
-
-void append_counted(std::string& text, std::uint64_t count, std::string_view noun) {
-  text += decimal(count);
-  text += ' ';
-  text += noun;
+void append_counted(ReportLine& line, std::uint64_t count, std::string_view noun) {
+  line << count << " " << noun;
   if (count != 1) {
-    text += 's';
+    line << "s";
   }
 }
 
@@ -86,54 +82,39 @@ std::string output_entry(std::string_view name, std::string_view output, std::st
   return text;
 }
 
-std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-  std::string line;
-  line.reserve(k_line_capacity);
-  line += "\nrunning ";
+ReportLine run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  ReportLine line;
+  line << "\nrunning ";
   append_counted(line, test_count, "test");
   if (shuffle_seed) {
-    line += " (shuffle seed: ";
-    line += decimal(*shuffle_seed);
-    line += ')';
+    line << " (shuffle seed: " << *shuffle_seed << ")";
   }
-  line += '\n';
+  line << "\n";
   return line;
 }
 
-std::string listing_summary(const ListingCounts& counts) {
-  std::string text;
-  text.reserve(k_line_capacity);
+ReportLine listing_summary(const ListingCounts& counts) {
+  ReportLine line;
   if (counts.tests != 0 || counts.benchmarks != 0) {
-    text += '\n';
+    line << "\n";
   }
-  append_counted(text, counts.tests, "test");
-  text += ", ";
-  append_counted(text, counts.benchmarks, "benchmark");
-  text += '\n';
-  return text;
+  append_counted(line, counts.tests, "test");
+  line << ", ";
+  append_counted(line, counts.benchmarks, "benchmark");
+  line << "\n";
+  return line;
 }
 
-std::string result_counts(const RunCounts& counts) {
-  std::string text;
-  text.reserve(k_line_capacity);
-  text += ". ";
-  text += decimal(counts.passed);
-  text += " passed; ";
-  text += decimal(counts.failed);
-  text += " failed; ";
-  text += decimal(counts.ignored);
-  text += " ignored; ";
-  text += decimal(counts.measured);
-  text += " measured; ";
-  text += decimal(counts.filtered_out);
-  text += " filtered out";
+ReportLine result_counts(const RunCounts& counts) {
+  ReportLine line;
+  line << ". " << counts.passed << " passed; " << counts.failed << " failed; " << counts.ignored
+       << " ignored; " << counts.measured << " measured; " << counts.filtered_out
+       << " filtered out";
   if (counts.exec_time) {
-    text += "; finished in ";
-    text += two_decimal_seconds(counts.exec_time->as_seconds());
-    text += 's';
+    line << "; finished in " << two_decimal_seconds(counts.exec_time->as_seconds()) << "s";
   }
-  text += "\n\n";
-  return text;
+  line << "\n\n";
+  return line;
 }
 
 Expected<void, IoError> TextWriter::write_piece(std::string_view text) {

@@ -8,20 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_line.h"
 #include "report/report_writer.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
 
 // "\nrunning {count} test(s)[ (shuffle seed: {seed})]\n"
-std::string run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed);
+ReportLine run_start_line(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed);
 
 // "{tests} test(s), {benchmarks} benchmark(s)\n", after an empty line when either is not 0.
-std::string listing_summary(const ListingCounts& counts);
+ReportLine listing_summary(const ListingCounts& counts);
 
 // ". {passed} passed; ... filtered out[; finished in {seconds}s]\n\n", what follows the
 // verdict word on the result line.
-std::string result_counts(const RunCounts& counts);
+ReportLine result_counts(const RunCounts& counts);
 
 // "{name}: test\n" or "{name}: benchmark\n", a listing's line for one entry.
 std::string listing_line(const ListedTest& test);

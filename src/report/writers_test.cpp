@@ -13,6 +13,11 @@
 #include "support/captured_output.h"
 
 namespace hwsuite {
+
+// A line that differs is shown as its text.
+inline void PrintTo(const ReportLine& line, std::ostream* out) {
+  *out << testing::PrintToString(line.view());
+}
 namespace {
 
 RunCounts finished_counts(bool show_output = false) {
@@ -273,6 +278,22 @@ TEST(JsonWriter, FormatsEveryCountAndTheOutcome) {
   EXPECT_EQ(json_run_finished_line(counts),
             "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 1, \"failed\": 0, "
             "\"ignored\": 3, \"measured\": 4, \"filtered_out\": 5, \"exec_time\": 3.25 }\n");
+  // Every number at its largest.
+  RunCounts largest;
+  largest.total = largest.passed = largest.failed = largest.ignored = largest.measured =
+      largest.filtered_out = UINT64_MAX;
+  largest.exec_time = ElapsedTime{UINT64_MAX, 999'999'999};
+  const std::string max = "18446744073709551615";
+  EXPECT_EQ(json_run_finished_line(largest),
+            "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": " + max +
+                ", \"failed\": " + max + ", \"ignored\": " + max + ", \"measured\": " + max +
+                ", \"filtered_out\": " + max + ", \"exec_time\": 18446744073709551616 }\n");
+  EXPECT_EQ(result_counts(largest), ". " + max + " passed; " + max + " failed; " + max +
+                                        " ignored; " + max + " measured; " + max +
+                                        " filtered out; finished in 18446744073709551616.00s\n\n");
+  EXPECT_EQ(junit_testsuite_tag(largest),
+            "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" + max +
+                "\" tests=\"" + max + "\" skipped=\"" + max + "\" >");
 }
 
 TEST(ReportWriters, TheVerdictIsFalseExactlyWhenATestFailed) {

@@ -23,6 +23,8 @@ constexpr std::uint16_t k_magic_32bit_numbers = 01036;
 constexpr std::size_t k_header_size = 12;
 constexpr std::uint16_t k_absent_offset = 0xFFFF;
 constexpr std::uint16_t k_empty_offset = 0xFFFE;
+// Room for every string offset, rounded up to a multiple of 16.
+constexpr std::size_t k_offset_slots = (k_string_capability_count + 15) / 16 * 16;
 
 class MemorySource final : public ByteSource {
  public:
@@ -154,9 +156,135 @@ void split_names(std::string_view section, std::vector<std::string>& names) {
   }
 }
 
-bool read_names(Reader& reader, std::size_t length, std::vector<std::string>& names) {
-  std::string copied;  // only for a names section longer than the buffer
-  std::string_view section;
+// The number at `index` of the numbers section, `width` bytes each; all one bits means absent,
+// every other value is kept as it is.
+std::optional<std::uint32_t> number_at(std::string_view numbers, std::size_t width,
+                                       std::size_t index) {
+  if (width == 2) {
+    const std::uint16_t value = little_endian_16(numbers, 2 * index);
+    return value == 0xFFFF ? std::nullopt : std::optional<std::uint32_t>(value);
+  }
+  const std::uint32_t value = little_endian_32(numbers, 4 * index);
+  return value == 0xFFFFFFFF ? std::nullopt : std::optional<std::uint32_t>(value);
+}
+
+// The value at `offset` of the string table: the bytes up to the first NUL, which the parse
+// has checked is there.
+std::string_view string_at(std::string_view table, std::uint16_t offset) {
+  const std::string_view rest = table.substr(offset);
+  return rest.substr(0, rest.find('\0'));
+}
+
+// The parse below checks a whole file and hands each section, once checked, to a builder,
+// which keeps what it wants. Both builders see the same checks, so they refuse the same files.
+
+// Keeps everything.
+class DescriptionBuilder {
+ public:
+  explicit DescriptionBuilder(TerminalDescription& description) : description_(description) {}
+
+  void names(std::string_view section) { split_names(section, description_.names); }
+
+  void booleans(std::string_view values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i] == 1) {
+        description_.set_boolean_at(i);
+      }
+    }
+  }
+
+  void numbers(std::string_view section, std::size_t width, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (const auto value = number_at(section, width, i)) {
+        description_.set_number_at(i, *value);
+      }
+    }
+  }
+
+  // The string table, `size` bytes, kept in the description.
+  std::optional<std::string_view> table(Reader& reader, std::size_t size) {
+    std::string table(size, '\0');
+    if (!reader.copy(table)) {
+      return std::nullopt;
+    }
+    return description_.adopt_string_table(std::move(table));
+  }
+
+  void strings(std::span<const std::uint16_t> offsets, std::string_view table) {
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      const std::uint16_t offset = offsets[i];
+      if (offset == k_absent_offset) {
+        continue;
+      }
+      if (offset == k_empty_offset) {
+        description_.set_string_in_table_at(i, 0, 0);
+        continue;
+      }
+      description_.set_string_in_table_at(i, offset, string_at(table, offset).size());
+    }
+  }
+
+ private:
+  TerminalDescription& description_;
+};
+
+// Positions of the colour capabilities in the standard tables.
+constexpr std::size_t k_colors_index = 13;
+constexpr std::size_t k_sgr0_index = 39;
+constexpr std::size_t k_sgr_index = 131;
+constexpr std::size_t k_op_index = 297;
+constexpr std::size_t k_setaf_index = 359;
+constexpr std::size_t k_setab_index = 360;
+
+// Keeps the colour capabilities only, and reads a table that fits the buffer in place.
+class ColourBuilder {
+ public:
+  explicit ColourBuilder(ColourCapabilities& capabilities) : capabilities_(capabilities) {}
+
+  void names(std::string_view section) { static_cast<void>(section); }
+  void booleans(std::string_view values) { static_cast<void>(values); }
+
+  void numbers(std::string_view section, std::size_t width, std::size_t count) {
+    if (k_colors_index < count) {
+      capabilities_.colors = number_at(section, width, k_colors_index);
+    }
+  }
+
+  std::optional<std::string_view> table(Reader& reader, std::size_t size) {
+    if (size <= k_description_buffer_size) {
+      return reader.take(size);
+    }
+    large_table_.resize(size);
+    if (!reader.copy(large_table_)) {
+      return std::nullopt;
+    }
+    return large_table_;
+  }
+
+  void strings(std::span<const std::uint16_t> offsets, std::string_view table) {
+    const auto value = [&](std::size_t index) -> std::optional<std::string> {
+      if (index >= offsets.size() || offsets[index] == k_absent_offset) {
+        return std::nullopt;
+      }
+      if (offsets[index] == k_empty_offset) {
+        return std::string();
+      }
+      return std::string(string_at(table, offsets[index]));
+    };
+    capabilities_.sgr0 = value(k_sgr0_index);
+    capabilities_.sgr = value(k_sgr_index);
+    capabilities_.op = value(k_op_index);
+    capabilities_.setaf = value(k_setaf_index);
+    capabilities_.setab = value(k_setab_index);
+  }
+
+ private:
+  ColourCapabilities& capabilities_;
+  std::string large_table_;  // only for a table longer than the buffer
+};
+
+bool read_names(Reader& reader, std::size_t length, std::string& copied,
+                std::string_view& section) {
   if (length <= k_description_buffer_size) {
     const auto bytes = reader.take(length);
     if (!bytes) {
@@ -170,22 +298,20 @@ bool read_names(Reader& reader, std::size_t length, std::vector<std::string>& na
     }
     section = copied;
   }
-  if (!is_valid_utf8(section)) {
-    return false;
-  }
-  split_names(section, names);
-  const auto terminator = reader.take(1);
-  return terminator && (*terminator)[0] == '\0';
+  return is_valid_utf8(section);
 }
 
+template <class Builder>
 bool read_strings(Reader& reader, std::size_t offset_count, std::size_t table_size,
-                  TerminalDescription& description) {
+                  Builder& builder) {
   const auto offset_bytes = reader.take(2 * offset_count);
   if (!offset_bytes) {
     return false;
   }
-  // Decoded now: reading the table reuses the buffer that holds them.
-  std::array<std::uint16_t, k_string_capability_count> offsets{};
+  // Decoded now: reading the table reuses the buffer that holds them. The slots beyond the
+  // count stay absent.
+  std::array<std::uint16_t, k_offset_slots> offsets;
+  offsets.fill(k_absent_offset);
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(offsets.data(), offset_bytes->data(), 2 * offset_count);
   } else {
@@ -193,35 +319,33 @@ bool read_strings(Reader& reader, std::size_t offset_count, std::size_t table_si
       offsets[i] = little_endian_16(*offset_bytes, 2 * i);
     }
   }
-  std::string table(table_size, '\0');
-  if (!reader.copy(table)) {
+  const auto table = builder.table(reader, table_size);
+  if (!table) {
     return false;
   }
-  // Each value runs from its offset to the first NUL before the declared end of the table. One
-  // pass checks, measures and stores them; on a failure the caller discards the description.
-  const std::string_view bytes = description.adopt_string_table(std::move(table));
-  for (std::size_t i = 0; i < offset_count; ++i) {
-    const std::uint16_t offset = offsets[i];
-    if (offset == k_absent_offset) {
-      continue;
-    }
-    if (offset == k_empty_offset) {
-      description.set_string_in_table_at(i, 0, 0);
-      continue;
-    }
-    if (offset >= bytes.size()) {
-      return false;
-    }
-    const std::size_t end = bytes.find('\0', offset);
-    if (end == std::string_view::npos) {
-      return false;
-    }
-    description.set_string_in_table_at(i, offset, end - offset);
+  // Each value runs from its offset to the first NUL before the declared end of the table, so
+  // an offset is good when a NUL follows it there: when it is not beyond the last NUL.
+  const void* last_nul = table->empty() ? nullptr : memrchr(table->data(), '\0', table->size());
+  const std::size_t good_offsets =
+      last_nul == nullptr
+          ? 0
+          : static_cast<std::size_t>(static_cast<const char*>(last_nul) - table->data()) + 1;
+  // Offsets plus 2, in 16 bits: the absent and empty markers wrap to 1 and 0, below every
+  // offset that names a value, so the largest sum is the largest such offset plus 2. A loop
+  // without branches over a fixed count, which the compiler does several at a time.
+  std::uint16_t highest = 0;
+  for (const std::uint16_t offset : offsets) {
+    highest = std::max(highest, static_cast<std::uint16_t>(offset + 2));
   }
+  if (highest >= good_offsets + 2) {
+    return false;
+  }
+  builder.strings(std::span<const std::uint16_t>(offsets.data(), offset_count), *table);
   return true;
 }
 
-bool parse(Reader& reader, TerminalDescription& description) {
+template <class Builder>
+bool parse(Reader& reader, Builder& builder) {
   const auto magic_bytes = reader.take(2);
   if (!magic_bytes) {
     return false;
@@ -251,7 +375,16 @@ bool parse(Reader& reader, TerminalDescription& description) {
   const std::size_t strings_size = offset_count == 0 ? 0 : 2 * offset_count + table_size;
   reader.allow(names_size + boolean_count + padding + number_width * number_count + strings_size);
 
-  if (!read_names(reader, names_size - 1, description.names)) {
+  {
+    std::string copied;  // only for a names section longer than the buffer
+    std::string_view section;
+    if (!read_names(reader, names_size - 1, copied, section)) {
+      return false;
+    }
+    builder.names(section);
+  }
+  const auto terminator = reader.take(1);
+  if (!terminator || (*terminator)[0] != '\0') {
     return false;
   }
 
@@ -259,11 +392,7 @@ bool parse(Reader& reader, TerminalDescription& description) {
   if (!booleans) {
     return false;
   }
-  for (std::size_t i = 0; i < boolean_count; ++i) {
-    if ((*booleans)[i] == 1) {
-      description.set_boolean_at(i);
-    }
-  }
+  builder.booleans(*booleans);
   if (padding != 0 && !reader.take(1)) {
     return false;
   }
@@ -272,25 +401,12 @@ bool parse(Reader& reader, TerminalDescription& description) {
   if (!numbers) {
     return false;
   }
-  for (std::size_t i = 0; i < number_count; ++i) {
-    // All one bits means absent; every other value is kept as it is.
-    if (number_width == 2) {
-      const std::uint16_t value = little_endian_16(*numbers, 2 * i);
-      if (value != 0xFFFF) {
-        description.set_number_at(i, value);
-      }
-    } else {
-      const std::uint32_t value = little_endian_32(*numbers, 4 * i);
-      if (value != 0xFFFFFFFF) {
-        description.set_number_at(i, value);
-      }
-    }
-  }
+  builder.numbers(*numbers, number_width, number_count);
 
   if (offset_count == 0) {
     return true;
   }
-  return read_strings(reader, offset_count, table_size, description);
+  return read_strings(reader, offset_count, table_size, builder);
 }
 
 }  // namespace
@@ -310,7 +426,8 @@ std::optional<std::size_t> DescriptorSource::read(std::span<char> into) {
 std::optional<TerminalDescription> parse_compiled_description(ByteSource& source) {
   Reader reader(source, k_header_size);
   std::optional<TerminalDescription> description(std::in_place);
-  if (!parse(reader, *description)) {
+  DescriptionBuilder builder(*description);
+  if (!parse(reader, builder)) {
     description.reset();
   }
   return description;
@@ -319,6 +436,21 @@ std::optional<TerminalDescription> parse_compiled_description(ByteSource& source
 std::optional<TerminalDescription> parse_compiled_description(std::string_view bytes) {
   MemorySource source(bytes);
   return parse_compiled_description(source);
+}
+
+std::optional<ColourCapabilities> parse_colour_capabilities(ByteSource& source) {
+  Reader reader(source, k_header_size);
+  std::optional<ColourCapabilities> capabilities(std::in_place);
+  ColourBuilder builder(*capabilities);
+  if (!parse(reader, builder)) {
+    capabilities.reset();
+  }
+  return capabilities;
+}
+
+std::optional<ColourCapabilities> parse_colour_capabilities(std::string_view bytes) {
+  MemorySource source(bytes);
+  return parse_colour_capabilities(source);
 }
 
 }  // namespace hwsuite

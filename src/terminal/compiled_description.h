@@ -1,11 +1,13 @@
 #pragma once
-// parse_compiled_description: one terminal description in the compiled terminfo format.
+// parse_compiled_description: one terminal description in the compiled terminfo format, whole
+// or only its colour capabilities.
 
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "terminal/colour_capabilities.h"
 #include "terminal/terminal_description.h"
 
 namespace hwsuite {
@@ -41,5 +43,10 @@ std::optional<TerminalDescription> parse_compiled_description(ByteSource& source
 
 // The same over bytes in memory.
 std::optional<TerminalDescription> parse_compiled_description(std::string_view bytes);
+
+// The colour capabilities of one compiled description, read as parse_compiled_description
+// reads it and refused exactly when it refuses the bytes, but keeping nothing else.
+std::optional<ColourCapabilities> parse_colour_capabilities(ByteSource& source);
+std::optional<ColourCapabilities> parse_colour_capabilities(std::string_view bytes);
 
 }  // namespace hwsuite

@@ -226,6 +226,7 @@ TEST(ParseCompiledDescription, Refusals) {
   };
   for (const auto& [what, bytes] : cases) {
     EXPECT_FALSE(parse_compiled_description(bytes)) << what;
+    EXPECT_FALSE(parse_colour_capabilities(bytes)) << what;
   }
 }
 
@@ -234,6 +235,7 @@ TEST(ParseCompiledDescription, RefusesEveryTruncation) {
   ASSERT_TRUE(parse_compiled_description(file));
   for (std::size_t size = 0; size < file.size(); ++size) {
     EXPECT_FALSE(parse_compiled_description(std::string_view(file).substr(0, size))) << size;
+    EXPECT_FALSE(parse_colour_capabilities(std::string_view(file).substr(0, size))) << size;
   }
 }
 
@@ -260,6 +262,8 @@ TEST(ParseCompiledDescription, ReadErrorFails) {
   for (const std::size_t fail_after : {std::size_t{0}, std::size_t{12}, std::size_t{40}}) {
     ScriptedSource source(file, 7, fail_after);
     EXPECT_FALSE(parse_compiled_description(source)) << fail_after;
+    ScriptedSource colour_source(file, 7, fail_after);
+    EXPECT_FALSE(parse_colour_capabilities(colour_source)) << fail_after;
   }
 }
 
@@ -305,6 +309,97 @@ TEST(ParseCompiledDescription, RealFileReadInSmallPieces) {
     const auto chunked = parse_compiled_description(source);
     ASSERT_TRUE(chunked);
     EXPECT_TRUE(*chunked == *whole) << chunk;
+  }
+}
+
+// Offsets for the colour strings at their standard positions: sgr0 39, sgr 131, op 297,
+// setaf 359, setab 360; the rest absent.
+std::vector<std::uint16_t> colour_offsets(std::uint16_t sgr0, std::uint16_t sgr, std::uint16_t op,
+                                          std::uint16_t setaf, std::uint16_t setab) {
+  std::vector<std::uint16_t> offsets(361, 0xFFFF);
+  offsets[39] = sgr0;
+  offsets[131] = sgr;
+  offsets[297] = op;
+  offsets[359] = setaf;
+  offsets[360] = setab;
+  return offsets;
+}
+
+std::vector<std::uint32_t> colors_number(std::uint32_t colors) {
+  std::vector<std::uint32_t> numbers(14, 0xFFFFFFFF);
+  numbers[0] = 80;
+  numbers[13] = colors;
+  return numbers;
+}
+
+TEST(ParseColourCapabilities, TakesEachCapabilityFromItsPosition) {
+  const std::string table = "<af>\0<ab>\0<sgr>\0<op>\0"s;
+  std::vector<std::uint16_t> before_setab = colour_offsets(0, 0, 0, 0, 0);
+  before_setab.resize(360);
+  const struct {
+    const char* what;
+    DescriptionBytes file;
+    ColourCapabilities expected;
+  } cases[] = {
+      {"all present, sgr0 empty",
+       DescriptionBytes()
+           .numbers(colors_number(256))
+           .offsets(colour_offsets(0xFFFE, 10, 16, 0, 5))
+           .table(table),
+       {256, "<af>", "<ab>", "", "<sgr>", "<op>"}},
+      {"32-bit colors, op and sgr absent",
+       DescriptionBytes()
+           .magic_32bit()
+           .numbers(colors_number(16777216))
+           .offsets(colour_offsets(11, 0xFFFF, 0xFFFF, 0, 5))
+           .table(table),
+       {16777216, "<af>", "<ab>", "sgr>", std::nullopt, std::nullopt}},
+      {"colors absent in 16 bits", DescriptionBytes().numbers(colors_number(0xFFFF)), {}},
+      {"counts that end before colors and setab",
+       DescriptionBytes().numbers({80, 1}).offsets(before_setab).table("x\0"s),
+       {std::nullopt, "x", std::nullopt, "x", "x", "x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto capabilities = parse_colour_capabilities(c.file.bytes());
+    ASSERT_TRUE(capabilities);
+    EXPECT_TRUE(*capabilities == c.expected);
+    // The whole description has the same values.
+    const auto description = parse(c.file);
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(colour_capabilities(*description) == c.expected);
+  }
+}
+
+TEST(ParseColourCapabilities, AgreesWithTheWholeDescription) {
+  std::string large_table(20000, 'v');
+  large_table[19999] = '\0';
+  large_table[100] = '\0';
+  std::vector<std::string> files = {
+      full_file().bytes(),
+      DescriptionBytes().names(std::string(9000, 'n')).offsets({0}).table("x\0"s).bytes(),
+      // A table longer than the buffer, so kept apart from it.
+      DescriptionBytes()
+          .numbers(colors_number(8))
+          .offsets(colour_offsets(0xFFFE, 19000, 101, 50, 0))
+          .table(large_table)
+          .bytes(),
+  };
+  for (const char* path : {"/lib/terminfo/x/xterm-256color", "/lib/terminfo/l/linux"}) {
+    if (std::string file = read_file(path); !file.empty()) {
+      files.push_back(std::move(file));
+    }
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file.substr(12, 20));
+    const auto description = parse_compiled_description(file);
+    ASSERT_TRUE(description);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4097}, SIZE_MAX}) {
+      ScriptedSource source(file, chunk);
+      const auto capabilities = parse_colour_capabilities(source);
+      ASSERT_TRUE(capabilities) << chunk;
+      EXPECT_TRUE(*capabilities == colour_capabilities(*description)) << chunk;
+    }
   }
 }
 

@@ -1,9 +1,17 @@
 #include "terminal/output_sink.h"
 
+#include <utility>
+
 namespace hwsuite {
 
 Expected<void, IoError> OutputSink::write_coloured(std::string_view word, std::uint32_t colour,
                                                    bool colour_on) {
+  if (colour_on && read_description_) {
+    auto capabilities = std::exchange(read_description_, nullptr)();
+    if (capabilities) {
+      terminal_ = std::make_unique<TerminalWriter>(std::move(*capabilities), *out_);
+    }
+  }
   const bool coloured = terminal_ != nullptr && colour_on;
   if (coloured) {
     if (auto set = terminal_->set_foreground(colour); !set) {
@@ -23,11 +31,9 @@ Expected<void, IoError> OutputSink::write_coloured(std::string_view word, std::u
 
 OutputSink open_output_sink(const Environment& environment,
                             const HomeDirectoryLookup& home_directory, StandardOutput& out) {
-  auto description = read_terminal_description(environment, home_directory);
-  if (!description) {
-    return OutputSink::plain(out);
-  }
-  return OutputSink::terminal(out, std::move(*description));
+  return OutputSink::reading_on_first_colour(out, [&environment, &home_directory] {
+    return read_colour_capabilities(environment, home_directory);
+  });
 }
 
 bool colour_enabled(const RunOptions& options, const std::function<bool()>& stdout_is_terminal) {

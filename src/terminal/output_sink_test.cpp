@@ -124,12 +124,68 @@ TEST(OpenOutputSink, TerminalOnlyWhenADescriptionIsRead) {
     SCOPED_TRACE(c.what);
     CapturedOutput output;
     OutputSink sink = open_output_sink(c.environment, no_home, output.out);
-    EXPECT_EQ(sink.is_terminal(), c.terminal);
     // Opening writes nothing, neither to the operating system nor into the buffer.
     EXPECT_TRUE(output.requests.empty());
     EXPECT_EQ(output.out.buffered(), "");
     ASSERT_TRUE(sink.write_coloured("ok", 2, true));
+    EXPECT_EQ(sink.is_terminal(), c.terminal);
     EXPECT_EQ(output.requests, std::vector<std::string>{c.terminal ? "\x1b[32mok\x1b[0m" : "ok"});
+  }
+}
+
+TEST(OpenOutputSink, ReadsTheDescriptionOnlyForAColouredWord) {
+  // TERM names no file, so the search ends at the home directory's lookup, which counts.
+  const Environment environment{{"TERM", "nope"}, {"MSYSCON", "mintty.exe"}};
+  int lookups = 0;
+  const HomeDirectoryLookup home = [&lookups] {
+    ++lookups;
+    return std::optional<std::string>();
+  };
+  CapturedOutput output;
+  OutputSink sink = open_output_sink(environment, home, output.out);
+  ASSERT_TRUE(sink.write("running\n"));
+  ASSERT_TRUE(sink.write_coloured("ok", 2, false));
+  EXPECT_EQ(lookups, 0);
+  ASSERT_TRUE(sink.write_coloured("ok", 2, true));
+  EXPECT_EQ(lookups, 1);
+  EXPECT_EQ(output.all(), "running\nok\x1b[32mok\x1b[0m");
+}
+
+TEST(OutputSink, AsksForTheDescriptionOnceWhenAWordIsFirstColoured) {
+  struct Case {
+    const char* what;
+    bool readable;
+    std::vector<bool> switches;  // one coloured word each
+    int expected_reads;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"switch off", true, {false, false}, 0, "okok"},
+      {"switch on", true, {true, true}, 1, "\x1b[32mok\x1b[0m\x1b[32mok\x1b[0m"},
+      {"off, then on", true, {false, true, false}, 1, "ok\x1b[32mok\x1b[0mok"},
+      // A description that cannot be read is not asked for again.
+      {"unreadable", false, {true, true}, 1, "okok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CapturedOutput output;
+    int reads = 0;
+    OutputSink sink = OutputSink::reading_on_first_colour(
+        output.out, [&]() -> Expected<ColourCapabilities, DescriptionError> {
+          ++reads;
+          if (!c.readable) {
+            return unexpected(DescriptionError::not_found);
+          }
+          return colour_capabilities(mintty_description());
+        });
+    ASSERT_TRUE(sink.write("a line\n"));
+    ASSERT_TRUE(sink.flush());
+    EXPECT_EQ(reads, 0) << "plain writes never need the description";
+    for (const bool colour_on : c.switches) {
+      ASSERT_TRUE(sink.write_coloured("ok", 2, colour_on));
+    }
+    EXPECT_EQ(reads, c.expected_reads);
+    EXPECT_EQ(output.all(), "a line\n" + c.expected);
   }
 }
 

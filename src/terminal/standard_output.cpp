@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace hwsuite {
 
@@ -73,8 +74,11 @@ Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
 }
 
 StandardOutput& standard_output() {
-  static StandardOutput stream(write_to_stdout);
-  return stream;
+  // Built in place and never destroyed: every way out of main flushes the stream, so taking it
+  // apart at exit would only register a destructor and free a buffer as the process ends.
+  alignas(StandardOutput) static unsigned char storage[sizeof(StandardOutput)];
+  static StandardOutput* const stream = new (storage) StandardOutput(write_to_stdout);
+  return *stream;
 }
 
 }  // namespace hwsuite

@@ -4,11 +4,11 @@
 
 namespace hwsuite {
 
-std::uint32_t colour_count(const TerminalDescription& description) {
-  if (!description.string("setaf") || !description.string("setab")) {
+std::uint32_t colour_count(const ColourCapabilities& capabilities) {
+  if (!capabilities.setaf || !capabilities.setab) {
     return 0;
   }
-  return description.number("colors").value_or(0);
+  return capabilities.colors.value_or(0);
 }
 
 Expected<void, IoError> TerminalWriter::write_expanded(std::string_view capability,
@@ -28,7 +28,7 @@ Expected<bool, IoError> TerminalWriter::set_foreground(std::uint32_t colour) {
   if (colour_count_ <= colour) {
     return false;
   }
-  const auto setaf = description_.string("setaf");
+  const auto& setaf = capabilities_.setaf;
   if (!setaf) {
     return false;
   }
@@ -41,9 +41,9 @@ Expected<bool, IoError> TerminalWriter::set_foreground(std::uint32_t colour) {
 }
 
 Expected<bool, IoError> TerminalWriter::reset_attributes() {
-  for (const std::string_view name : {"sgr0", "sgr", "op"}) {
-    if (const auto capability = description_.string(name)) {
-      if (auto written = write_expanded(*capability, {}); !written) {
+  for (const auto* capability : {&capabilities_.sgr0, &capabilities_.sgr, &capabilities_.op}) {
+    if (*capability) {
+      if (auto written = write_expanded(**capability, {}); !written) {
         return unexpected(std::move(written.error()));
       }
       return true;

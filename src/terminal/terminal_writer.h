@@ -1,5 +1,5 @@
 #pragma once
-// TerminalWriter: standard output together with the terminal's description, so that a
+// TerminalWriter: standard output together with the terminal's colour capabilities, so that a
 // foreground colour can be set and the attributes reset with the terminal's own sequences.
 
 #include <cstdint>
@@ -8,21 +8,24 @@
 
 #include "base/expected.h"
 #include "base/io_error.h"
+#include "terminal/colour_capabilities.h"
 #include "terminal/standard_output.h"
 #include "terminal/terminal_description.h"
 
 namespace hwsuite {
 
-// The number of colours a description supports for setting a foreground colour: "colors"
-// (0 when absent) when it has both "setaf" and "setab", else 0.
-std::uint32_t colour_count(const TerminalDescription& description);
+// The number of colours a terminal supports for setting a foreground colour: "colors" (0 when
+// absent) when it has both "setaf" and "setab", else 0.
+std::uint32_t colour_count(const ColourCapabilities& capabilities);
 
 class TerminalWriter {
  public:
-  TerminalWriter(TerminalDescription description, StandardOutput& out)
-      : description_(std::move(description)),
+  TerminalWriter(ColourCapabilities capabilities, StandardOutput& out)
+      : capabilities_(std::move(capabilities)),
         out_(&out),
-        colour_count_(hwsuite::colour_count(description_)) {}
+        colour_count_(hwsuite::colour_count(capabilities_)) {}
+  TerminalWriter(const TerminalDescription& description, StandardOutput& out)
+      : TerminalWriter(colour_capabilities(description), out) {}
 
   // `bytes` passed to standard output unchanged.
   Expected<void, IoError> write(std::string_view bytes) { return out_->write(bytes); }
@@ -45,7 +48,7 @@ class TerminalWriter {
   Expected<void, IoError> write_expanded(std::string_view capability,
                                          std::span<const std::int32_t> parameters);
 
-  TerminalDescription description_;
+  ColourCapabilities capabilities_;
   StandardOutput* out_;
   std::uint32_t colour_count_;
 };

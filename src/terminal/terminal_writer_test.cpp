@@ -52,7 +52,7 @@ TEST(ColourCount, NeedsBothColourStrings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TerminalDescription description = colour_description(c.setaf, c.setab, c.colors);
-    EXPECT_EQ(colour_count(description), c.expected);
+    EXPECT_EQ(colour_count(colour_capabilities(description)), c.expected);
     CapturedOutput output;
     EXPECT_EQ(TerminalWriter(description, output.out).colour_count(), c.expected);
   }
