@@ -69,7 +69,9 @@ def log(*parts):
 
 
 def run_checked(command, **kwargs):
+    """Runs a build step; its output goes to standard error, so that the table stands alone."""
     log("$", " ".join(str(part) for part in command))
+    kwargs.setdefault("stdout", sys.stderr)
     subprocess.run([str(part) for part in command], check=True, **kwargs)
 
 
@@ -256,8 +258,8 @@ def table(header, rows):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--run-repeats", type=int, default=51,
-                        help="runs of each 10,000-test program (default 51)")
+    parser.add_argument("--run-repeats", type=int, default=101,
+                        help="runs of each 10,000-test program (default 101)")
     parser.add_argument("--compile-runs", type=int, default=5,
                         help="compilations of each 1,000-test file per level (default 5)")
     parser.add_argument("--count", type=int, default=10_000, help="tests in the run")
