@@ -140,11 +140,15 @@ def check_run_output(name, output, count):
         sys.exit(f"the {name} run did not pass {count} tests:\n{text[-2000:]}")
 
 
-def measure_run(options, env):
-    programs = {
+def run_commands():
+    return {
         "hwsuite": [str(CASES_BUILD / "hwsuite_cases"), "--test-threads", "2"],
         "GoogleTest": [str(CASES_BUILD / "gtest_cases")],
     }
+
+
+def measure_run(options, env):
+    programs = run_commands()
     for name, command in programs.items():  # warm the page cache, and check the output
         _, output = timed_pipe_run(command, env)
         check_run_output(name, output, options.count)
@@ -155,6 +159,35 @@ def measure_run(options, env):
             elapsed, _ = timed_pipe_run(programs[name], env)
             times[name].append(elapsed)
     return times
+
+
+def count_system_calls(options, env):
+    """Per program, the system calls of one run of all its processes (strace -f -c), by name:
+    not timed, it shows where a run's time goes."""
+    counts = {}
+    for name, command in run_commands().items():
+        with tempfile.NamedTemporaryFile(prefix="hwsuite-bench-strace-") as summary:
+            subprocess.run(["strace", "-f", "-c", "-o", summary.name] + command, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           stdin=subprocess.DEVNULL, check=True)
+            calls = {}
+            for line in pathlib.Path(summary.name).read_text().splitlines():
+                fields = line.split()
+                if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                    calls[fields[-1]] = int(fields[3])
+            counts[name] = calls
+    return counts
+
+
+def system_call_summary(counts, test_count):
+    lines = []
+    for name, calls in counts.items():
+        per_test = sorted(((count, call) for call, count in calls.items()
+                           if count >= test_count // 2), reverse=True)
+        listed = ", ".join(f"{call} {count:,}" for count, call in per_test)
+        lines.append(f"- {name}: {sum(calls.values()):,} system calls; the ones made at least "
+                     f"once per two tests: {listed}")
+    return "\n".join(lines)
 
 
 # Goal 2: compiling 1,000 tests.
@@ -280,6 +313,7 @@ def main():
     loads = [f"start {load()}"]
     rows = []
     verdicts = []
+    notes = []
     with tempfile.TemporaryDirectory(prefix="hwsuite-bench-home-") as home:
         env = small_environment(home)
         if "run" not in options.skip:
@@ -298,6 +332,10 @@ def main():
                 f"{min(times['GoogleTest']) * 1000:.1f})",
                 f"{ratio!r}", "<= 1", "met" if met else "NOT MET"])
             loads.append(f"after the run {load()}")
+            if shutil.which("strace"):
+                notes.append("System calls of one run, all processes (strace -f -c):\n"
+                             + system_call_summary(count_system_calls(options, env),
+                                                   options.count))
         if "compile" not in options.skip:
             log(f"timing compilations, {options.compile_runs} times each")
             for level, (walls, cpus) in measure_compile(options).items():
@@ -334,6 +372,9 @@ def main():
     print("Load average (1, 5, 15 min): " + "; ".join(loads))
     print()
     print(table(["goal", "hwsuite", "peer", "ratio (unrounded)", "goal", "verdict"], rows))
+    for note in notes:
+        print()
+        print(note)
     return 0 if all(verdicts) else 1
 
 
