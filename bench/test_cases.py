@@ -14,9 +14,10 @@ One command builds what it needs under build/bench-cases/ and prints one table:
    GoogleTest's median wall time at least 5 times hwsuite's. The compiler's CPU time (user
    plus system) is shown beside it, as it depends less on the machine's load.
 3. Start-up: callgrind's instruction total of the `hwsuite` executable (empty list) from this
-   tree against the same program from commit a6ca4c6 (taken with `git archive`), both from a
-   plain `cmake -S . -B DIR` (static, -O2), for a run, --list and --help with no TERM and
-   standard output a pipe. The goal is each total within 2 % of the earlier one.
+   tree against the same program from commit 6889790 (taken with `git archive`: the last commit
+   with the start-up work and without test cases), both from a plain `cmake -S . -B DIR`
+   (static, -O2), for a run, --list and --help with no TERM and standard output a pipe. The
+   goal is each total within 2 % of the earlier one.
 
 Every verdict comes from the unrounded ratio. Usage:
   python3 bench/test_cases.py [--run-repeats N] [--compile-runs N] [--no-build] [--jobs N]
@@ -43,10 +44,10 @@ WORK = ROOT / "build" / "bench-cases"
 AFTER = WORK / "after"            # this tree, plain configure
 PREFIX = WORK / "prefix"          # this tree, installed
 BEFORE_SOURCE = WORK / "before-source"
-BEFORE = WORK / "before"          # commit a6ca4c6, plain configure
+BEFORE = WORK / "before"          # commit 6889790, plain configure
 CASES = WORK / "cases"            # generated sources and their CMake project
 CASES_BUILD = WORK / "cases-build"
-BEFORE_COMMIT = "a6ca4c6"
+BEFORE_COMMIT = "6889790"
 
 CASES_PROJECT = """\
 cmake_minimum_required(VERSION 3.25)
@@ -106,7 +107,10 @@ def build_all(options):
         archive = subprocess.run(["git", "-C", str(ROOT), "archive", BEFORE_COMMIT],
                                  check=True, stdout=subprocess.PIPE).stdout
         subprocess.run(["tar", "-x", "-C", str(BEFORE_SOURCE)], input=archive, check=True)
-    configure_and_build(BEFORE_SOURCE, BEFORE, options.jobs, target="hwsuite")
+    # That commit's plain configure was neither static nor optimised: ask for what the release
+    # build was.
+    configure_and_build(BEFORE_SOURCE, BEFORE, options.jobs, target="hwsuite",
+                        extra=["-DCMAKE_BUILD_TYPE=Release", "-DHWSUITE_STATIC=ON"])
     # The generated tests, against the installed package and GoogleTest, at -O2.
     generate_cases.generate(CASES, options.count, options.per_file)
     generate_cases.write_if_changed(CASES / "CMakeLists.txt", CASES_PROJECT)

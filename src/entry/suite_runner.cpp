@@ -333,19 +333,21 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   if (auto started = writer.run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
-  // The thread count is resolved a second time as the run starts to dispatch its test cases;
-  // with none to dispatch, the first resolution has said all that it can.
-  const std::uint64_t threads = selected.empty() ? 1 : resolve_thread_count(options, platform);
-  RunReporter reporter(options, writer, *log_file, counts);
-  if (auto ran = run_selected(selected, options, threads, reporter); !ran) {
-    return unexpected(std::move(ran.error()));
+  if (!selected.empty()) {
+    // The thread count is resolved a second time as the run starts to dispatch its test cases;
+    // with none to dispatch, the first resolution has said all that it can.
+    const std::uint64_t threads = resolve_thread_count(options, platform);
+    RunReporter reporter(options, writer, *log_file, counts);
+    if (auto ran = run_selected(selected, options, threads, reporter); !ran) {
+      return unexpected(std::move(ran.error()));
+    }
+    // The sections list tests by name, whatever order they finished in.
+    std::sort(counts.failures.begin(), counts.failures.end(),
+              [](const TestResult& a, const TestResult& b) { return a.name < b.name; });
+    std::sort(counts.successes.begin(), counts.successes.end(),
+              [](const Success& a, const Success& b) { return a.name < b.name; });
   }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
-  // The sections list tests by name, whatever order they finished in.
-  std::sort(counts.failures.begin(), counts.failures.end(),
-            [](const TestResult& a, const TestResult& b) { return a.name < b.name; });
-  std::sort(counts.successes.begin(), counts.successes.end(),
-            [](const Success& a, const Success& b) { return a.name < b.name; });
   return writer.run_finish(counts);
 }
 
