@@ -1,9 +1,5 @@
 #include "terminal/colour_capabilities.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string_view>
 
 #include "terminal/compiled_description.h"
@@ -18,31 +14,6 @@ std::optional<std::string> copied(std::optional<std::string_view> value) {
     return std::nullopt;
   }
   return std::string(*value);
-}
-
-Expected<ColourCapabilities, DescriptionError> read_named(
-    std::string_view name, const Environment& environment,
-    const HomeDirectoryLookup& home_directory) {
-  const auto path = find_description_file(name, environment, home_directory);
-  if (!path) {
-    return unexpected(DescriptionError::not_found);
-  }
-  // Non-blocking, and refused unless regular, so that a FIFO or a device cannot hang us.
-  const int descriptor = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0) {
-    return unexpected(DescriptionError::io_failure);
-  }
-  std::optional<ColourCapabilities> capabilities;
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    DescriptorSource source(descriptor);
-    capabilities = parse_colour_capabilities(source);
-  }
-  ::close(descriptor);
-  if (!capabilities) {
-    return unexpected(DescriptionError::malformed);
-  }
-  return std::move(*capabilities);
 }
 
 }  // namespace
@@ -60,15 +31,18 @@ ColourCapabilities colour_capabilities(const TerminalDescription& description) {
 
 Expected<ColourCapabilities, DescriptionError> read_colour_capabilities(
     const Environment& environment, const HomeDirectoryLookup& home_directory) {
-  const auto name = environment.text("TERM");
-  if (!name) {
-    return unexpected(DescriptionError::no_terminal_name);
+  std::optional<ColourCapabilities> capabilities;
+  const auto read = read_terminal_with(
+      environment, home_directory,
+      [&](ByteSource& source) {
+        capabilities = parse_colour_capabilities(source);
+        return capabilities.has_value();
+      },
+      [&] { capabilities = colour_capabilities(mintty_description()); });
+  if (!read) {
+    return unexpected(read.error());
   }
-  auto capabilities = read_named(*name, environment, home_directory);
-  if (!capabilities && environment.text("MSYSCON") == "mintty.exe") {
-    return colour_capabilities(mintty_description());
-  }
-  return capabilities;
+  return std::move(*capabilities);
 }
 
 }  // namespace hwsuite

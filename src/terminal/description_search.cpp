@@ -169,31 +169,6 @@ std::optional<std::string> read_bounded(int descriptor, std::size_t limit) {
   return contents;
 }
 
-Expected<TerminalDescription, DescriptionError> read_named(
-    std::string_view name, const Environment& environment,
-    const HomeDirectoryLookup& home_directory) {
-  const auto path = find_description_file(name, environment, home_directory);
-  if (!path) {
-    return unexpected(DescriptionError::not_found);
-  }
-  // Non-blocking, and refused unless regular, so that a FIFO or a device cannot hang us.
-  const int descriptor = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0) {
-    return unexpected(DescriptionError::io_failure);
-  }
-  std::optional<TerminalDescription> description;
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    DescriptorSource source(descriptor);
-    description = parse_compiled_description(source);
-  }
-  ::close(descriptor);
-  if (!description) {
-    return unexpected(DescriptionError::malformed);
-  }
-  return std::move(*description);
-}
-
 }  // namespace
 
 std::optional<std::string> find_home_directory(std::string_view contents, uid_t uid) {
@@ -284,17 +259,57 @@ std::optional<std::string> find_description_file(std::string_view name,
   return std::nullopt;
 }
 
-Expected<TerminalDescription, DescriptionError> read_terminal_description(
-    const Environment& environment, const HomeDirectoryLookup& home_directory) {
+Expected<void, DescriptionError> read_terminal_with(const Environment& environment,
+                                                    const HomeDirectoryLookup& home_directory,
+                                                    const std::function<bool(ByteSource&)>& parse,
+                                                    const std::function<void()>& fallback) {
   const auto name = environment.text("TERM");
   if (!name) {
     return unexpected(DescriptionError::no_terminal_name);
   }
-  auto description = read_named(*name, environment, home_directory);
-  if (!description && environment.text("MSYSCON") == "mintty.exe") {
-    return mintty_description();
+  const auto failed = [&](DescriptionError error) -> Expected<void, DescriptionError> {
+    if (environment.text("MSYSCON") == "mintty.exe") {
+      fallback();
+      return {};
+    }
+    return unexpected(error);
+  };
+  const auto path = find_description_file(*name, environment, home_directory);
+  if (!path) {
+    return failed(DescriptionError::not_found);
   }
-  return description;
+  // Non-blocking, and refused unless regular, so that a FIFO or a device cannot hang us.
+  const int descriptor = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    return failed(DescriptionError::io_failure);
+  }
+  bool parsed = false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    DescriptorSource source(descriptor);
+    parsed = parse(source);
+  }
+  ::close(descriptor);
+  if (!parsed) {
+    return failed(DescriptionError::malformed);
+  }
+  return {};
+}
+
+Expected<TerminalDescription, DescriptionError> read_terminal_description(
+    const Environment& environment, const HomeDirectoryLookup& home_directory) {
+  std::optional<TerminalDescription> description;
+  const auto read = read_terminal_with(
+      environment, home_directory,
+      [&](ByteSource& source) {
+        description = parse_compiled_description(source);
+        return description.has_value();
+      },
+      [&] { description = mintty_description(); });
+  if (!read) {
+    return unexpected(read.error());
+  }
+  return std::move(*description);
 }
 
 }  // namespace hwsuite

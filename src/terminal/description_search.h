@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "terminal/terminal_description.h"
 
 namespace hwsuite {
+
+class ByteSource;
 
 // The password file is read only up to this size (1 MiB); a longer one gives no home
 // directory.
@@ -47,6 +50,15 @@ std::optional<std::string> user_database_home_directory();
 std::optional<std::string> find_description_file(std::string_view name,
                                                  const Environment& environment,
                                                  const HomeDirectoryLookup& home_directory);
+
+// Finds the description file of the terminal named by TERM, opens it (non-blocking, and only
+// a regular file) and hands it to `parse`, which reads what it needs and says whether the file
+// held a compiled description. Under MSYSCON=mintty.exe any failure after TERM was read calls
+// `fallback` instead, for the built-in description. The errors are the same whatever is read.
+Expected<void, DescriptionError> read_terminal_with(const Environment& environment,
+                                                    const HomeDirectoryLookup& home_directory,
+                                                    const std::function<bool(ByteSource&)>& parse,
+                                                    const std::function<void()>& fallback);
 
 // The description of the terminal named by TERM, found and parsed; under MSYSCON=mintty.exe
 // any failure after TERM was read gives mintty_description() instead.
