@@ -2,12 +2,13 @@
 // ReportLine: a report line put together in a fixed buffer, without allocating.
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "base/decimal.h"
 
 namespace hwsuite {
 
@@ -28,15 +29,7 @@ class ReportLine {
   }
 
   // `value` in decimal digits.
-  ReportLine& operator<<(std::uint64_t value) {
-    if (value < 10) {  // the counts of the empty suite
-      const char digit = static_cast<char>('0' + value);
-      return *this << std::string_view(&digit, 1);
-    }
-    char digits[20];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
-  }
+  ReportLine& operator<<(std::uint64_t value) { return *this << DecimalDigits(value).view(); }
 
   // A character would otherwise be taken for a number.
   ReportLine& operator<<(char) = delete;

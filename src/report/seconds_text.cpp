@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/decimal.h"
+
 namespace hwsuite {
 
 namespace {
@@ -54,13 +56,12 @@ std::string fixed_seconds(double seconds, int decimals) {
 
 std::string two_decimal_seconds(double seconds) {
   if (const auto hundredths = rounded_hundredths(seconds)) {
-    char buffer[24];
-    char* end = std::to_chars(buffer, buffer + 20, *hundredths / 100).ptr;
+    std::string text(DecimalDigits(*hundredths / 100).view());
     const auto fraction = static_cast<char>(*hundredths % 100);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + fraction / 10);
-    *end++ = static_cast<char>('0' + fraction % 10);
-    return std::string(buffer, end);
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
   }
   return fixed_seconds(seconds, 2);
 }
