@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "base/decimal.h"
 
@@ -56,12 +57,16 @@ std::string fixed_seconds(double seconds, int decimals) {
 
 std::string two_decimal_seconds(double seconds) {
   if (const auto hundredths = rounded_hundredths(seconds)) {
-    std::string text(DecimalDigits(*hundredths / 100).view());
+    const DecimalDigits whole_digits(*hundredths / 100);
+    const std::string_view whole = whole_digits.view();
+    char buffer[32];
+    std::memcpy(buffer, whole.data(), whole.size());
+    char* end = buffer + whole.size();
     const auto fraction = static_cast<char>(*hundredths % 100);
-    text += '.';
-    text += static_cast<char>('0' + fraction / 10);
-    text += static_cast<char>('0' + fraction % 10);
-    return text;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + fraction / 10);
+    *end++ = static_cast<char>('0' + fraction % 10);
+    return std::string(buffer, end);
   }
   return fixed_seconds(seconds, 2);
 }
