@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -45,6 +46,19 @@ void keep_bounded(std::string& text, std::uint64_t full_size) {
   if (full_size > k_kept_output_bytes) {
     text.resize(k_kept_output_bytes);
     text += "\n[" + decimal(full_size - k_kept_output_bytes) + " more bytes not shown]\n";
+  }
+}
+
+// Set in a process that a test forked: such a process, if the test lets it return, must not go
+// on as the worker or the harness. Set by a fork handler, so that no system call per test is
+// needed to tell.
+volatile bool forked_by_a_test = false;
+
+void watch_for_forks() {
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    ::pthread_atfork(nullptr, nullptr, [] { forked_by_a_test = true; });
   }
 }
 
@@ -147,7 +161,7 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings, Capt
 // sends its record on `results`. Never returns.
 [[noreturn]] void serve(std::span<const TestCase* const> tests, const ExecutionSettings& settings,
                         int commands, int results, CaptureFile* capture) {
-  const pid_t worker = ::getpid();
+  watch_for_forks();
   std::vector<std::uint32_t> indices(64);
   for (;;) {
     const ssize_t got = ::read(commands, indices.data(), indices.size() * sizeof(std::uint32_t));
@@ -170,7 +184,7 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings, Capt
         ::dup2(capture->descriptor(), STDERR_FILENO);
       }
       const Execution execution = run_here(*tests[index], settings, capture);
-      if (::getpid() != worker) {
+      if (forked_by_a_test) {
         ::_exit(0);  // a process the test forked and let return: it is not the worker
       }
       ResultHeader header{};
@@ -513,7 +527,7 @@ class WorkerPool {
 // standard output and standard error at a file in memory while it runs.
 Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
                                        const ExecutionSettings& settings, ExecutionEvents& events) {
-  const pid_t harness = ::getpid();
+  watch_for_forks();
   std::unique_ptr<CaptureFile> capture;
   if (settings.capture) {
     capture = std::make_unique<CaptureFile>();
@@ -540,7 +554,7 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     } else {
       execution = run_here(*tests[index], settings, nullptr);
     }
-    if (::getpid() != harness) {
+    if (forked_by_a_test) {
       ::_exit(0);  // a process the test forked and let return: it must not report
     }
     const bool failed = !execution.passed;
