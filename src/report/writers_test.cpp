@@ -11,6 +11,7 @@
 #include "report/junit_writer.h"
 #include "report/text_writers.h"
 #include "support/captured_output.h"
+#include "terminal/fallback_description.h"
 
 namespace hwsuite {
 
@@ -130,6 +131,31 @@ TEST(TextWriters, ReportEachTestAndTheFailures) {
   }
   ASSERT_TRUE(terse_writer.run_finish(counts));
   EXPECT_EQ(terse.all(), "F.bi\n" + sections);
+}
+
+TEST(TextWriters, ColourTheVerdictAndTheTimeOfEachTestOnATerminal) {
+  TestResult failed = result_of("slow", TestOutcome::failed);
+  failed.exec_time = ElapsedTime{2, 0};
+  failed.time_class = TimeClass::critical;
+  TestResult warned = result_of("warm", TestOutcome::passed);
+  warned.exec_time = ElapsedTime{0, 60'000'000};
+  warned.time_class = TimeClass::warn;
+  CapturedOutput output;
+  PrettyWriter writer(OutputSink::terminal(output.out, mintty_description()), true);
+  for (const TestResult& result : {failed, warned, result_of("skip", TestOutcome::ignored),
+                                   result_of("ok", TestOutcome::passed)}) {
+    ASSERT_TRUE(writer.test_finished(result));
+  }
+  EXPECT_EQ(output.all(),
+            "test slow ... \x1b[31mFAILED\x1b[0m \x1b[31m<2.000s>\x1b[0m\n"
+            "test warm ... \x1b[32mok\x1b[0m \x1b[33m<0.060s>\x1b[0m\n"
+            "test skip ... \x1b[33mignored\x1b[0m\n"
+            "test ok ... \x1b[32mok\x1b[0m\n");
+  // Without colour, the same terminal gets each line whole, without a sequence.
+  CapturedOutput plain;
+  PrettyWriter plain_writer(OutputSink::terminal(plain.out, mintty_description()), false);
+  ASSERT_TRUE(plain_writer.test_finished(failed));
+  EXPECT_EQ(plain.requests, std::vector<std::string>{"test slow ... FAILED <2.000s>\n"});
 }
 
 TEST(TextWriters, ListOneLinePerEntry) {
