@@ -14,6 +14,7 @@
 
 #include "support/description_bytes.h"
 #include "support/system_files.h"
+#include "support/temporary_directory.h"
 #include "terminal/fallback_description.h"
 
 namespace hwsuite {
@@ -22,33 +23,6 @@ namespace {
 using namespace std::string_literals;
 
 namespace fs = std::filesystem;
-
-// A fresh directory, removed with everything in it at the end of the test.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "hwsuite-terminfo-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryDirectory() { fs::remove_all(path_); }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  // `relative` inside the directory.
-  std::string operator/(std::string_view relative) const {
-    return path_ + "/" + std::string(relative);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Writes `bytes` at `path`, making the directories above it.
-void write_file(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A valid description whose only name is `name`, so a test can tell which file was read.
 std::string description_named(std::string_view name) {
