@@ -166,27 +166,21 @@ class RunReporter final : public ExecutionEvents {
     if (options_.timing && !execution.bench) {
       apply_time_limits(execution.nanoseconds, execution.passed, result);
     }
+    // An executed test passed, failed, or was measured; ignored ones are never executed.
     if (!execution.passed) {
       result.outcome = TestOutcome::failed;
+      ++counts_.failed;
+      result.output = std::move(execution.output);
+    } else if (result.bench) {
+      result.outcome = TestOutcome::measured;
+      ++counts_.measured;
     } else {
-      result.outcome = result.bench ? TestOutcome::measured : TestOutcome::passed;
-    }
-    switch (result.outcome) {
-      case TestOutcome::failed:
-        ++counts_.failed;
+      result.outcome = TestOutcome::passed;
+      ++counts_.passed;
+      if (options_.show_output) {
         result.output = std::move(execution.output);
-        break;
-      case TestOutcome::measured:
-        ++counts_.measured;
-        break;
-      case TestOutcome::passed:
-      case TestOutcome::ignored:
-        ++counts_.passed;
-        if (options_.show_output) {
-          result.output = std::move(execution.output);
-          counts_.successes.push_back(Success{result.name, result.output});
-        }
-        break;
+        counts_.successes.push_back(Success{result.name, result.output});
+      }
     }
     return report(std::move(result));
   }
