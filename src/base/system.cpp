@@ -16,18 +16,24 @@ RawWriteResult write_to_stdout(std::string_view bytes) {
   return {static_cast<std::size_t>(written), 0};
 }
 
-void write_to_stderr(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+Expected<void, IoError> write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) {
       continue;
     }
-    if (written <= 0) {
-      return;
+    if (written < 0) {
+      return unexpected(IoError::from_errno(errno));
     }
-    text.remove_prefix(static_cast<std::size_t>(written));
+    if (written == 0) {
+      return unexpected(IoError::write_zero());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return {};
 }
+
+void write_to_stderr(std::string_view text) { static_cast<void>(write_all(STDERR_FILENO, text)); }
 
 std::uint64_t monotonic_nanoseconds() {
   timespec now{};

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/expected.h"
+#include "base/io_error.h"
+
 namespace hwsuite {
 
 // What one write(2) did: `written` bytes accepted, or `error` (an errno) when not 0.
@@ -26,6 +29,10 @@ using HomeDirectoryLookup = std::function<std::optional<std::string>()>;
 
 // One write(2) on file descriptor 1.
 RawWriteResult write_to_stdout(std::string_view bytes);
+
+// Writes all of `bytes` to `descriptor`, repeating interrupted writes. A write that accepts
+// no bytes is IoError::write_zero(); any other error is returned with its errno.
+Expected<void, IoError> write_all(int descriptor, std::string_view bytes);
 
 // Writes all of `text` to file descriptor 2, repeating interrupted writes; errors are ignored.
 void write_to_stderr(std::string_view text);

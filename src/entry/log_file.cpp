@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "base/system.h"
+
 namespace hwsuite {
 
 Expected<LogFile, IoError> LogFile::create(const std::string& path) {
@@ -17,20 +19,7 @@ Expected<LogFile, IoError> LogFile::create(const std::string& path) {
 }
 
 Expected<void, IoError> LogFile::write(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(descriptor_, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
-      return unexpected(IoError::from_errno(errno));
-    }
-    if (written == 0) {
-      return unexpected(IoError::write_zero());
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+  return write_all(descriptor_, text);
 }
 
 LogFile::~LogFile() {

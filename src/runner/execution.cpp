@@ -26,21 +26,6 @@ namespace hwsuite {
 
 namespace {
 
-// Writes all of `bytes` to `descriptor`; false on an error other than an interruption.
-bool write_all(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // `text` cut to k_kept_output_bytes, saying how much was dropped.
 void keep_bounded(std::string& text, std::uint64_t full_size) {
   if (full_size > k_kept_output_bytes) {
@@ -397,9 +382,9 @@ class WorkerPool {
         const auto command = static_cast<std::uint32_t>(index);
         batch.append(reinterpret_cast<const char*>(&command), sizeof command);
       }
-      if (!batch.empty() && !write_all(worker->commands, batch)) {
-        // The worker is gone; collect() finds out how, and requeues what it held.
-      }
+      // A failed write means the worker is gone; collect() finds out how, and requeues what
+      // it held.
+      static_cast<void>(write_all(worker->commands, batch));
     }
     return {};
   }
