@@ -28,9 +28,10 @@ if(NOT status EQUAL 0)
                       "${errors}${listing}")
 endif()
 
-# One JSON object a line; the test and benchmark lines have the event "discovered". (Names are
-# C identifiers, so they hold no character with a meaning in CMake's lists or bracket
-# arguments.)
+# One JSON object a line; the test and benchmark lines have the event "discovered". A name is
+# identifiers joined by "::", then for a table's case the element's name, any printable text:
+# each goes into the script as a bracket argument of a level that its text does not close.
+# (An ignored test's name is identifiers only, so it can be a regular expression as it is.)
 set(script "")
 set(names "")
 set(count 0)
@@ -43,16 +44,20 @@ foreach(line IN LISTS lines)
   endif()
   string(JSON name GET "${line}" name)
   set(test_name "${TEST_PREFIX}${name}")
+  set(eq "==")
+  while("${test_name}${name}${TEST_EXECUTABLE}${TEST_WORKING_DIRECTORY}" MATCHES "]${eq}]")
+    string(APPEND eq "=")
+  endwhile()
   # The run prints `test NAME ... ignored` for a test it ignores: CTest shows it as skipped.
   # A run that finds no test of that name (the executable changed since this list was made)
   # fails rather than passing with nothing run.
   string(APPEND script
-    "add_test([==[${test_name}]==] [==[${TEST_EXECUTABLE}]==] --exact [==[${name}]==])\n"
-    "set_tests_properties([==[${test_name}]==] PROPERTIES\n"
-    "  WORKING_DIRECTORY [==[${TEST_WORKING_DIRECTORY}]==]\n"
-    "  SKIP_REGULAR_EXPRESSION [==[test ${name} \\.\\.\\. ignored]==]\n"
+    "add_test([${eq}[${test_name}]${eq}] [${eq}[${TEST_EXECUTABLE}]${eq}] --exact [${eq}[${name}]${eq}])\n"
+    "set_tests_properties([${eq}[${test_name}]${eq}] PROPERTIES\n"
+    "  WORKING_DIRECTORY [${eq}[${TEST_WORKING_DIRECTORY}]${eq}]\n"
+    "  SKIP_REGULAR_EXPRESSION [${eq}[test ${name} \\.\\.\\. ignored]${eq}]\n"
     "  FAIL_REGULAR_EXPRESSION [==[running 0 tests]==])\n")
-  string(APPEND names " [==[${test_name}]==]")
+  string(APPEND names " [${eq}[${test_name}]${eq}]")
   math(EXPR count "${count} + 1")
 endforeach()
 if(count EQUAL 0 AND NOT listing MATCHES "\"event\": *\"completed\"")

@@ -125,7 +125,9 @@ ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
   return elapsed(end > start ? end - start : 0);
 }
 
-ListedTest listed(const TestCase& test) { return {test.name, test.benchmark, test.ignored}; }
+ListedTest listed(const TestCase& test) {
+  return {test.name, test.benchmark, test.ignored, test.suite};
+}
 
 std::string_view log_word(TestOutcome outcome) {
   switch (outcome) {
@@ -160,6 +162,7 @@ class RunReporter final : public ExecutionEvents {
     const TestCase& test = *tests_[index];
     TestResult result;
     result.name = std::string(test.name);
+    result.suite = std::string(test.suite);
     result.benchmark = test.benchmark;
     result.message = std::move(execution.message);
     result.bench = execution.bench;
@@ -193,6 +196,7 @@ class RunReporter final : public ExecutionEvents {
     ++counts_.ignored;
     TestResult result;
     result.name = std::string(test.name);
+    result.suite = std::string(test.suite);
     result.benchmark = test.benchmark;
     result.outcome = TestOutcome::ignored;
     return report(std::move(result));

@@ -26,9 +26,10 @@ struct ElapsedTime {
 
 // One entry of a listing.
 struct ListedTest {
-  std::string_view name;
+  std::string_view name;  // the full name
   bool benchmark = false;
   bool ignored = false;
+  std::string_view suite = {};  // empty outside a suite
 };
 
 // The figures of a measured benchmark, in nanoseconds per iteration.
@@ -45,7 +46,8 @@ enum class TimeClass : std::uint8_t { normal, warn, critical };
 
 // What became of one test case.
 struct TestResult {
-  std::string name;
+  std::string name;        // the full name
+  std::string suite;       // empty outside a suite
   bool benchmark = false;  // declared as a benchmark (measured or run once as a test)
   TestOutcome outcome = TestOutcome::passed;
   std::string message;  // why it failed; empty otherwise

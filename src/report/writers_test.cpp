@@ -209,6 +209,19 @@ TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
             R"(</system-out></testcase>)");
 }
 
+TEST(JunitWriter, NamesATestOfASuiteByItsSuiteAndTheRestOfItsName) {
+  const auto testcase = [](const char* name, const char* suite) {
+    TestResult result = result_of(name, TestOutcome::passed);
+    result.suite = suite;
+    return junit_testcase(result);
+  };
+  EXPECT_EQ(testcase("ring::pushes", "ring"), R"(<testcase classname="ring" name="pushes"/>)");
+  EXPECT_EQ(testcase("codec::ini::reads::1", "codec::ini"),
+            R"(<testcase classname="codec::ini" name="reads::1"/>)");
+  EXPECT_EQ(testcase("parses::http", ""), R"(<testcase classname="test" name="parses::http"/>)");
+  EXPECT_EQ(testcase("a&b::c", "a&b"), R"(<testcase classname="a&amp;b" name="c"/>)");
+}
+
 TEST(TextWriters, FormatCountsSeedsAndListings) {
   EXPECT_EQ(run_start_line(1, std::nullopt), "\nrunning 1 test\n");
   EXPECT_EQ(run_start_line(0, 0), "\nrunning 0 tests (shuffle seed: 0)\n");

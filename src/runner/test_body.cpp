@@ -87,7 +87,7 @@ std::optional<std::string> failure_of(const TestCase& test, BenchState& state) {
       Bencher bencher(&state);
       test.bench(bencher);
     } else {
-      test.test();
+      test.run_test();
     }
   } catch (const TestFailure& failure) {
     return failure.message();
