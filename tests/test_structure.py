@@ -32,6 +32,8 @@ VERDICTS = {
     "ring::fixture_fails_a_check": "FAILED",
     "ring::fixture_passes": "ok",
     "ring::fixture_set_up_fails": "FAILED",
+    "ring::fixture_skips": "ignored, no ring today",
+    "ring::fixture_tear_down_fails_a_check": "FAILED",
     "ring::fixture_tear_down_throws": "FAILED",
     "ring::fixture_throws": "FAILED",
     "ring::parses_port::high": "FAILED",
@@ -40,11 +42,33 @@ VERDICTS = {
     "ring::starts_empty": "ok",
 }
 NAMES = list(VERDICTS)
-RING = "{src}/tests/programs/structure_tests/ring_tests.cpp"
 
-# The whole report of a run on one thread, times normalised and the source tree as {src}.
-PRETTY_RUN = "\nrunning 20 tests\n" + "".join(
-    "test %s ... %s\n" % item for item in VERDICTS.items()) + """
+# The whole report of a run on one thread, times normalised.
+PRETTY_RUN = """
+running 22 tests
+test codec::ini::needs_a_file ... ignored
+test codec::ini::reads_line::0 ... ok
+test codec::ini::reads_line::1 ... ok
+test codec::ini::reads_line::2 ... ok
+test codec::ini::starts_empty ... ok
+test net::checksum ... ok
+test net::reaches::::1 "v6" (=) \\ ... ok
+test net::reaches::gateway ... ok
+test net::reaches::localhost ... ok
+test net::starts_empty ... ok
+test outside_any_suite ... ok
+test ring::fixture_fails_a_check ... FAILED
+test ring::fixture_passes ... ok
+test ring::fixture_set_up_fails ... FAILED
+test ring::fixture_skips ... ignored, no ring today
+test ring::fixture_tear_down_fails_a_check ... FAILED
+test ring::fixture_tear_down_throws ... FAILED
+test ring::fixture_throws ... FAILED
+test ring::parses_port::high ... FAILED
+test ring::parses_port::http ... ok
+test ring::parses_port::zero ... ok
+test ring::starts_empty ... ok
+
 failures:
 
 ---- ring::fixture_fails_a_check stdout ----
@@ -54,13 +78,24 @@ tear-down
 assertion failed: items.size() == 1u
    left: 0
   right: 1
-  at {ring}:45
+  at tests/programs/structure_tests/ring_tests.cpp:73
 
 ---- ring::fixture_set_up_fails stdout ----
+set-up
 the set-up failed
-  at {ring}:22
+  at tests/programs/structure_tests/ring_tests.cpp:36
+
+---- ring::fixture_tear_down_fails_a_check stdout ----
+set-up
+body
+tear-down
+tear-down went on
+assertion failed: closed
+  the port is still open
+  at tests/programs/structure_tests/ring_tests.cpp:46
 
 ---- ring::fixture_tear_down_throws stdout ----
+set-up
 body
 tear-down
 the test threw an exception: the tear-down threw
@@ -76,18 +111,19 @@ parsing 8080
 assertion failed: parse_port(port.text) == port.value
    left: 8080
   right: 8000
-  at {ring}:80
+  at tests/programs/structure_tests/ring_tests.cpp:115
 
 failures:
     ring::fixture_fails_a_check
     ring::fixture_set_up_fails
+    ring::fixture_tear_down_fails_a_check
     ring::fixture_tear_down_throws
     ring::fixture_throws
     ring::parses_port::high
 
-test result: FAILED. 14 passed; 5 failed; 1 ignored; 0 measured; 0 filtered out; finished in {t}s
+test result: FAILED. 14 passed; 6 failed; 2 ignored; 0 measured; 0 filtered out; finished in {t}s
 
-""".replace("{ring}", RING)
+"""
 
 
 def structure(args, env=None):
@@ -95,8 +131,7 @@ def structure(args, env=None):
 
 
 def normalised(output):
-    source = os.environ["HWSUITE_SOURCE_DIR"].encode()
-    return normalise_time(output).replace(source, b"{src}").decode()
+    return normalise_time(output).decode()
 
 
 def listed(args):
@@ -112,7 +147,7 @@ class NamesTest(ProgramTestCase):
         result = structure(["--list"])
         self.assert_completes(result, "".join(
             "%s: %s\n" % (name, "benchmark" if name == "net::checksum" else "test")
-            for name in NAMES).encode() + b"\n19 tests, 1 benchmark\n")
+            for name in NAMES).encode() + b"\n21 tests, 1 benchmark\n")
         result = structure(["--list"] + JSON, env=GATE_ENV)
         self.assertEqual((result.status, result.stderr), (0, b""))
         events = [json.loads(line) for line in result.stdout.decode().splitlines()]
@@ -138,7 +173,7 @@ class NamesTest(ProgramTestCase):
                 self.assertEqual(listed(args), names)
 
     def test_the_same_full_name_twice_stops_the_program_before_any_test(self):
-        source = os.environ["HWSUITE_SOURCE_DIR"] + "/tests/programs/duplicate_names/"
+        source = "tests/programs/duplicate_names/"
         line = ('fatal error: two tests are named "ring::pushes" (%sfirst.cpp:7 and '
                 '%ssecond.cpp:9): put one of them in another suite or rename it\n'
                 % (source, source)).encode()
@@ -154,8 +189,25 @@ class RunTest(ProgramTestCase):
         self.assertEqual((normalised(result.stdout), result.stderr, result.status),
                          (PRETTY_RUN, b"", 101))
 
+    def test_set_up_and_tear_down_frame_every_body_whatever_it_does(self):
+        with tempfile.TemporaryDirectory() as directory:
+            log = os.path.join(directory, "log")
+            result = structure(["--test-threads", "1", "ring::fixture_"],
+                               env={"STRUCTURE_LOG": log})
+            self.assertEqual((result.status, result.stderr), (101, b""))
+            with open(log) as notes:
+                self.assertEqual(notes.read().split("\n"), [
+                    "set-up", "body", "tear-down",  # fails a check
+                    "set-up", "body", "tear-down",  # passes
+                    "set-up",  # the set-up fails: no body, nothing to tear down
+                    "set-up", "body", "tear-down",  # skips
+                    "set-up", "body", "tear-down", "tear-down went on",  # the tear-down checks
+                    "set-up", "body", "tear-down",  # the tear-down throws
+                    "set-up", "body", "tear-down",  # the body throws
+                    ""])
+
     def test_verdicts_are_the_same_in_parallel_and_shuffled(self):
-        verdict_line = re.compile(r"^test (.+) \.\.\. (\w+)$", re.MULTILINE)
+        verdict_line = re.compile(r"^test (.+?) \.\.\. (.+)$", re.MULTILINE)
         for args in (["--test-threads", "2"], ["--test-threads", "3"] + GATE_ARGS +
                      ["--shuffle-seed", "7"]):
             with self.subTest(args=args):
@@ -169,7 +221,7 @@ class RunTest(ProgramTestCase):
             "\nrunning 1 test\ntest ring::fixture_passes ... ok\n\nsuccesses:\n\n"
             "---- ring::fixture_passes stdout ----\nset-up\nbody\ntear-down\n\n"
             "successes:\n    ring::fixture_passes\n\ntest result: ok. 1 passed; 0 failed; "
-            "0 ignored; 0 measured; 19 filtered out; finished in {t}s\n\n", b"", 0))
+            "0 ignored; 0 measured; 21 filtered out; finished in {t}s\n\n", b"", 0))
 
 
 class ReportTest(ProgramTestCase):
@@ -179,8 +231,8 @@ class ReportTest(ProgramTestCase):
         root = ElementTree.fromstring(result.stdout)
         suite = root.find("testsuite")
         self.assertEqual(suite.attrib, {"name": "test", "package": "test", "id": "0",
-                                        "errors": "0", "failures": "5", "tests": "20",
-                                        "skipped": "1"})
+                                        "errors": "0", "failures": "6", "tests": "22",
+                                        "skipped": "2"})
         expected = []
         for name in NAMES:
             parts = name.split("::")
@@ -195,7 +247,8 @@ class ReportTest(ProgramTestCase):
         failed = [case.get("name") for case in suite.iter("testcase")
                   if case.find("failure") is not None]
         self.assertEqual(failed, ["fixture_fails_a_check", "fixture_set_up_fails",
-                                  "fixture_tear_down_throws", "fixture_throws",
+                                  "fixture_tear_down_fails_a_check", "fixture_tear_down_throws",
+                                  "fixture_throws",
                                   "parses_port::high"])
         xmllint = require_tool("xmllint")
         with tempfile.NamedTemporaryFile(suffix=".xml") as report:
@@ -211,7 +264,8 @@ class ReportTest(ProgramTestCase):
         events = [json.loads(line) for line in result.stdout.decode().splitlines()]
         finished = [(event["name"], event["event"]) for event in events
                     if event["type"] in ("test", "bench") and event["event"] != "started"]
-        words = {"ok": "ok", "FAILED": "failed", "ignored": "ignored"}
+        words = {"ok": "ok", "FAILED": "failed", "ignored": "ignored",
+                 "ignored, no ring today": "ignored"}
         self.assertEqual(finished, [(name, words[verdict]) for name, verdict in VERDICTS.items()])
 
 

@@ -107,18 +107,22 @@ class CaptureFile {
   bool holds_output_ = false;
 };
 
-// The record a worker sends for each test it ran, followed by the message and the output.
+// The record a worker sends for each test it ran, followed by the encoded outcome (the
+// verdict, the reason and every failure record) and the output.
 struct ResultHeader {
   std::uint32_t index;
-  std::uint8_t passed;
   std::uint8_t has_bench;
-  std::uint16_t unused;
+  std::uint8_t unused[3];
   std::uint64_t nanoseconds;
   std::uint64_t bench_median;
   std::uint64_t bench_deviation;
-  std::uint64_t message_size;
+  std::uint64_t outcome_size;
   std::uint64_t output_size;
 };
+
+// The most an encoded outcome may take: the failures' texts are bounded by the recorder, the
+// reason by keep_bounded.
+constexpr std::uint64_t k_outcome_bytes_limit = 4 * k_kept_output_bytes;
 
 // Points standard output and standard error at `capture` (when capturing), runs the test
 // and puts the C library's buffered output into the capture before it is read.
@@ -131,9 +135,8 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings, Capt
   const std::uint64_t end = monotonic_nanoseconds();
   std::fflush(nullptr);
   Execution execution;
-  execution.passed = outcome.passed;
-  execution.message = std::move(outcome.message);
-  keep_bounded(execution.message, execution.message.size());
+  execution.outcome = std::move(outcome.outcome);
+  keep_bounded(execution.outcome.reason, execution.outcome.reason.size());
   execution.nanoseconds = end - start;
   execution.bench = outcome.bench;
   if (capture != nullptr) {
@@ -174,17 +177,18 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings, Capt
       }
       ResultHeader header{};
       header.index = index;
-      header.passed = execution.passed ? 1 : 0;
       header.has_bench = execution.bench ? 1 : 0;
       header.nanoseconds = execution.nanoseconds;
       if (execution.bench) {
         header.bench_median = execution.bench->median;
         header.bench_deviation = execution.bench->deviation;
       }
-      header.message_size = execution.message.size();
+      std::string outcome;
+      encode_outcome(execution.outcome, outcome);
+      header.outcome_size = outcome.size();
       header.output_size = execution.output.size();
       std::string record(reinterpret_cast<const char*>(&header), sizeof header);
-      record += execution.message;
+      record += outcome;
       record += execution.output;
       if (!write_all(results, record)) {
         ::_exit(0);
@@ -432,30 +436,33 @@ class WorkerPool {
       ResultHeader header{};
       std::memcpy(&header, worker.received.data() + at, sizeof header);
       const bool sound = !worker.in_flight.empty() && header.index == worker.in_flight.front() &&
-                         header.message_size <= 2 * k_kept_output_bytes &&
+                         header.outcome_size <= k_outcome_bytes_limit &&
                          header.output_size <= 2 * k_kept_output_bytes;
       if (!sound) {
         worker.received.clear();
         return worker_lost(worker_index,
                            "the test wrote over the harness's connection to its worker", 0);
       }
-      const std::size_t size = sizeof header + header.message_size + header.output_size;
+      const std::size_t size = sizeof header + header.outcome_size + header.output_size;
       if (worker.received.size() - at < size) {
         break;
       }
       Execution execution;
-      execution.passed = header.passed != 0;
       execution.nanoseconds = header.nanoseconds;
       if (header.has_bench != 0) {
         execution.bench = BenchFigures{header.bench_median, header.bench_deviation};
       }
       const char* text = worker.received.data() + at + sizeof header;
-      execution.message.assign(text, header.message_size);
-      execution.output.assign(text + header.message_size, header.output_size);
+      if (!decode_outcome(std::string_view(text, header.outcome_size), execution.outcome)) {
+        worker.received.clear();
+        return worker_lost(worker_index,
+                           "the test wrote over the harness's connection to its worker", 0);
+      }
+      execution.output.assign(text + header.outcome_size, header.output_size);
       at += size;
       worker.in_flight.pop_front();
       const std::size_t index = header.index;
-      if (!execution.passed && settings_.fail_fast) {
+      if (is_failure(execution.outcome.verdict) && settings_.fail_fast) {
         stopped_ = true;
       }
       if (auto finished = events_.finished(index, std::move(execution)); !finished) {
@@ -487,7 +494,12 @@ class WorkerPool {
       pending_.push_front(*it);
     }
     Execution execution;
-    execution.message = reason.empty() ? worker_ended_message(status) : std::move(reason);
+    if (reason.empty()) {
+      execution.outcome = worker_ended_outcome(status);
+    } else {
+      execution.outcome.verdict = Verdict::failed;
+      execution.outcome.reason = std::move(reason);
+    }
     execution.nanoseconds = nanoseconds;
     if (worker->capture) {
       execution.output = worker->capture->contents();
@@ -542,7 +554,7 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     if (forked_by_a_test) {
       ::_exit(0);  // a process the test forked and let return: it must not report
     }
-    const bool failed = !execution.passed;
+    const bool failed = is_failure(execution.outcome.verdict);
     if (auto finished = events.finished(index, std::move(execution)); !finished) {
       return finished;
     }
@@ -566,6 +578,13 @@ std::string worker_ended_message(int status) {
     return "the test ended its process with exit status " + decimal(WEXITSTATUS(status));
   }
   return "the test's process ended during the test";
+}
+
+TestOutcome worker_ended_outcome(int status) {
+  TestOutcome outcome;
+  outcome.verdict = WIFSIGNALED(status) ? Verdict::crashed : Verdict::exited;
+  outcome.reason = worker_ended_message(status);
+  return outcome;
 }
 
 Expected<void, IoError> execute_tests(std::span<const TestCase* const> tests,

@@ -25,8 +25,7 @@ struct ExecutionSettings {
 
 // What became of one test, as the executor saw it.
 struct Execution {
-  bool passed = false;
-  std::string message;  // why it failed
+  TestOutcome outcome;  // the verdict, the reason, the failures recorded
   std::string output;   // what it wrote while captured
   std::uint64_t nanoseconds = 0;
   std::optional<BenchFigures> bench;
@@ -54,5 +53,9 @@ Expected<void, IoError> execute_tests(std::span<const TestCase* const> tests,
 
 // The failure message for a worker that ended with wait status `status` during a test.
 std::string worker_ended_message(int status);
+
+// The outcome of a test whose worker ended with wait status `status` during it: crashed (a
+// signal) or exited, with the message above as its reason.
+TestOutcome worker_ended_outcome(int status);
 
 }  // namespace hwsuite

@@ -1,28 +1,32 @@
-// Running a fixture's test: set-up, body and tear-down, each failure kept.
-
-#include <exception>
+// Running a fixture's test: set-up, body and tear-down, each failure recorded in turn.
 
 #include "hwsuite/hwsuite.h"
+#include "runner/recorder.h"
 
 namespace hwsuite::detail {
 
 void run_fixture(void* (*set_up)(), void (*body)(void*), void (*tear_down)(void*)) {
-  void* const test = set_up();  // a set-up that fails ends the test with its failure
-  std::exception_ptr failure;
+  // A set-up that fails ends the test with its failure: there is nothing to tear down.
+  void* const test = set_up();
+  bool stopped = false;
   try {
     body(test);
   } catch (...) {
-    failure = std::current_exception();
+    record_current_exception();
+    stopped = true;
   }
-  try {
-    tear_down(test);
-  } catch (...) {
-    if (!failure) {
-      failure = std::current_exception();
+  {
+    // The tear-down runs to its end: a failed check in it is recorded, and so is an exception
+    // that leaves it.
+    const ChecksGoOn go_on;
+    try {
+      tear_down(test);
+    } catch (...) {
+      record_current_exception();
     }
   }
-  if (failure) {
-    std::rethrow_exception(failure);
+  if (stopped) {
+    throw TestStop();  // the body's failure, or its skip, is recorded
   }
 }
 

@@ -6,24 +6,41 @@
 #include <vector>
 
 #include "hwsuite/hwsuite.h"
+#include "report/test_outcome.h"
+#include "runner/recorder.h"
 
-namespace hwsuite::detail {
+namespace hwsuite {
 namespace {
 
-// What each step of a fixture's test does, and what happened.
+using detail::CaseLabel;
+using detail::is_suite_name;
+using detail::join_name;
+using detail::joined_size;
+using detail::label_of;
+using detail::run_fixture;
+using detail::text_length;
+
+// What each step of a fixture's test does ("", "throw", "assert" or "skip"), and what ran.
 struct Script {
-  const char* set_up = "";  // "throw" or ""
+  const char* set_up = "";
   const char* body = "";
   const char* tear_down = "";
   std::vector<std::string> steps;
 };
 Script* script = nullptr;
 
-void step(const char* name, const char* action) {
+void step(const char* name, const std::string& action) {
   script->steps.push_back(name);
-  if (std::string(action) == "throw") {
+  if (action == "throw") {
     throw std::runtime_error(std::string(name) + " threw");
   }
+  if (action == "assert") {
+    HW_ASSERT(action.empty(), name);
+  }
+  if (action == "skip") {
+    HW_SKIP("skipped in the body");
+  }
+  script->steps.push_back(std::string(name) + " went on");
 }
 
 int fixture_object = 0;
@@ -40,29 +57,74 @@ void tear_down(void* test) {
   step("tear-down", script->tear_down);
 }
 
-TEST(RunFixture, TearsDownAfterEveryBodyAndKeepsTheFirstFailure) {
+TEST(RunFixture, TearsDownAfterEveryBodyAndRecordsEachFailureInTurn) {
   struct Case {
     Script script;
     std::vector<std::string> steps;
-    std::string failure;  // empty: passed
+    bool stopped;  // run_fixture left by the harness's stop
+    Verdict verdict;
+    std::vector<std::string> failures;  // the origin and the message's first line
   };
+  const std::vector<std::string> all = {"set-up",       "set-up went on", "body",
+                                        "body went on", "tear-down",      "tear-down went on"};
   Case cases[] = {
-      {{"", "", "", {}}, {"set-up", "body", "tear-down"}, ""},
-      {{"", "throw", "", {}}, {"set-up", "body", "tear-down"}, "body threw"},
-      {{"", "", "throw", {}}, {"set-up", "body", "tear-down"}, "tear-down threw"},
-      {{"", "throw", "throw", {}}, {"set-up", "body", "tear-down"}, "body threw"},
-      {{"throw", "", "", {}}, {"set-up"}, "set-up threw"},
+      {{"", "", "", {}}, all, false, Verdict::passed, {}},
+      {{"", "throw", "", {}},
+       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+       true,
+       Verdict::failed,
+       {"exception: body threw"}},
+      {{"", "assert", "", {}},
+       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+       true,
+       Verdict::failed,
+       {"check: action.empty()"}},
+      {{"", "skip", "", {}},
+       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+       true,
+       Verdict::skipped,
+       {}},
+      // A failed check in the tear-down is recorded, and the tear-down goes on.
+      {{"", "", "assert", {}}, all, false, Verdict::failed, {"check: action.empty()"}},
+      {{"", "", "throw", {}},
+       {"set-up", "set-up went on", "body", "body went on", "tear-down"},
+       false,
+       Verdict::failed,
+       {"exception: tear-down threw"}},
+      {{"", "throw", "assert", {}},
+       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+       true,
+       Verdict::failed,
+       {"exception: body threw", "check: action.empty()"}},
+      {{"", "skip", "throw", {}},
+       {"set-up", "set-up went on", "body", "tear-down"},
+       true,
+       Verdict::failed,
+       {"exception: tear-down threw"}},
+      {{"throw", "", "", {}}, {"set-up"}, true, Verdict::failed, {"exception: set-up threw"}},
+      {{"assert", "", "", {}}, {"set-up"}, true, Verdict::failed, {"check: action.empty()"}},
   };
   for (Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script.set_up) + "/" + c.script.body + "/" + c.script.tear_down);
     script = &c.script;
-    std::string failure;
+    begin_recording();
+    bool stopped = false;
     try {
       run_fixture(&set_up, &body, &tear_down);
-    } catch (const std::runtime_error& error) {
-      failure = error.what();
+    } catch (...) {
+      stopped = true;
+      record_current_exception();
     }
-    EXPECT_EQ(c.script.steps, c.steps) << c.failure;
-    EXPECT_EQ(failure, c.failure);
+    const TestOutcome outcome = end_recording();
+    std::vector<std::string> failures;
+    for (const FailureRecord& failure : outcome.failures) {
+      const std::string origin = failure.origin == FailureOrigin::check ? "check" : "exception";
+      failures.push_back(origin + ": " + failure.message.substr(0, failure.message.find('\n')));
+    }
+    EXPECT_EQ(c.script.steps, c.steps);
+    EXPECT_EQ(stopped, c.stopped);
+    EXPECT_EQ(outcome.verdict, c.verdict);
+    EXPECT_EQ(failures, c.failures);
   }
   script = nullptr;
 }
@@ -124,4 +186,4 @@ static_assert(!is_suite_name("") && !is_suite_name("1ring") && !is_suite_name("c
               !is_suite_name("codec :: ini") && !is_suite_name("\"ring\""));
 
 }  // namespace
-}  // namespace hwsuite::detail
+}  // namespace hwsuite

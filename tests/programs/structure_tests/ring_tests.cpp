@@ -4,6 +4,7 @@
 #include <hwsuite/hwsuite.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -11,20 +12,47 @@ HW_SUITE(ring);
 
 namespace {
 
-// Says when its set-up and tear-down run, around what the body prints.
+// Says what runs: a line on standard output (captured with the test), and the same line
+// appended to the file that STRUCTURE_LOG names, when it is set, which sees every test.
+void note(const char* what) {
+  std::printf("%s\n", what);
+  if (const char* log = std::getenv("STRUCTURE_LOG")) {
+    if (std::FILE* file = std::fopen(log, "a")) {
+      std::fprintf(file, "%s\n", what);
+      std::fclose(file);
+    }
+  }
+}
+
 struct Buffer {
-  Buffer() { std::printf("set-up\n"); }
-  ~Buffer() { std::printf("tear-down\n"); }
+  Buffer() { note("set-up"); }
+  ~Buffer() { note("tear-down"); }
   std::vector<int> items;
 };
 
 struct FailingSetUp {
-  FailingSetUp() { HW_FAIL("the set-up failed"); }
+  FailingSetUp() {
+    note("set-up");
+    HW_FAIL("the set-up failed");
+  }
+  ~FailingSetUp() { note("tear-down of a fixture never set up"); }
+};
+
+// A destructor that cannot throw, with a check in it.
+struct CheckingTearDown {
+  CheckingTearDown() { note("set-up"); }
+  ~CheckingTearDown() {
+    note("tear-down");
+    HW_ASSERT(closed, "the port is still open");
+    note("tear-down went on");
+  }
+  bool closed = false;
 };
 
 struct ThrowingTearDown {
+  ThrowingTearDown() { note("set-up"); }
   ~ThrowingTearDown() noexcept(false) {
-    std::printf("tear-down\n");
+    note("tear-down");
     throw std::runtime_error("the tear-down threw");
   }
 };
@@ -35,24 +63,31 @@ struct ThrowingTearDown {
 HW_TEST(starts_empty) { HW_ASSERT(std::vector<int>().empty()); }
 
 HW_TEST_F(Buffer, fixture_passes) {
-  std::printf("body\n");
+  note("body");
   items.push_back(1);
   HW_ASSERT_EQ(items.size(), 1u);
 }
 
 HW_TEST_F(Buffer, fixture_fails_a_check) {
-  std::printf("body\n");
+  note("body");
   HW_ASSERT_EQ(items.size(), 1u);
 }
 
 HW_TEST_F(Buffer, fixture_throws) {
-  std::printf("body\n");
+  note("body");
   throw std::runtime_error("the body threw");
 }
 
-HW_TEST_F(FailingSetUp, fixture_set_up_fails) { std::printf("body\n"); }
+HW_TEST_F(Buffer, fixture_skips) {
+  note("body");
+  HW_SKIP("no ring today");
+}
 
-HW_TEST_F(ThrowingTearDown, fixture_tear_down_throws) { std::printf("body\n"); }
+HW_TEST_F(FailingSetUp, fixture_set_up_fails) { note("body"); }
+
+HW_TEST_F(CheckingTearDown, fixture_tear_down_fails_a_check) { note("body"); }
+
+HW_TEST_F(ThrowingTearDown, fixture_tear_down_throws) { note("body"); }
 
 namespace {
 
