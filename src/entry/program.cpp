@@ -78,7 +78,7 @@ int run_registered_tests(int argc, char** argv) {
     const Environment environment = Environment::capture();
     const Platform platform = system_platform(environment);
     const TestRegistry registry = registered_tests();
-    status = run_harness(arguments, registry.tests(), platform);
+    status = run_harness(arguments, registry, platform);
   } catch (const FatalError& error) {
     report_fatal(error.message());
     return k_exit_failure;

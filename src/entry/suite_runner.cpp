@@ -283,8 +283,9 @@ Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selecte
 
 }  // namespace
 
-Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
+Expected<void, IoError> list_suite(const RunOptions& options, const TestRegistry& tests,
                                    const Platform& platform) {
+  const TestSelection selection = tests.select(options);
   AnyWriter any_writer = make_listing_writer(options.format, open_sink(platform));
   ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
@@ -295,7 +296,7 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
     return started;
   }
   ListingCounts counts;
-  for (const TestCase* test : filter_tests(tests, options)) {
+  for (const TestCase* test : selection.tests) {
     ++(test->benchmark ? counts.benchmarks : counts.tests);
     if (test->ignored) {
       ++counts.ignored;
@@ -311,8 +312,9 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
   return writer.listing_finish(counts);
 }
 
-Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
+Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry& tests,
                                   const Platform& platform) {
+  TestSelection selection = tests.select(options);
   OutputSink sink = open_sink(platform);
   check_thread_count(options, platform);
   AnyWriter any_writer = make_run_writer(options, std::move(sink), platform);
@@ -325,7 +327,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   RunCounts counts;
   counts.show_output = options.show_output;
   const std::uint64_t start = platform.monotonic_nanoseconds();
-  std::vector<const TestCase*> selected = filter_tests(tests, options);
+  std::vector<const TestCase*>& selected = selection.tests;
   counts.filtered_out = tests.size() - selected.size();
   const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
   if (seed) {

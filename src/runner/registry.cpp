@@ -22,11 +22,17 @@ extern const hwsuite::detail::TestEntry* const __stop_hwsuite_tests[]
 
 namespace hwsuite {
 
+namespace {
+
+std::string_view name_of(const TestCase& test) { return test.name; }
+std::string_view name_of(const TestCase* test) { return test->name; }
+
 // The linker lays out the markers of one file in reverse order of declaration, so the list
 // arrives as runs: each run is turned ascending, then neighbouring runs are merged until one is
 // left. (A general sort degrades on this pattern.)
-void sort_tests_by_name(std::vector<TestCase>& tests) {
-  const auto before = [](const TestCase& a, const TestCase& b) { return a.name < b.name; };
+template <typename Test>
+void sort_by_name(std::vector<Test>& tests) {
+  const auto before = [](const Test& a, const Test& b) { return name_of(a) < name_of(b); };
   std::vector<std::size_t> bounds = {0};
   std::size_t start = 0;
   while (start < tests.size()) {
@@ -60,6 +66,12 @@ void sort_tests_by_name(std::vector<TestCase>& tests) {
     bounds = std::move(merged);
   }
 }
+
+}  // namespace
+
+void sort_tests_by_name(std::vector<TestCase>& tests) { sort_by_name(tests); }
+
+void sort_tests_by_name(std::vector<const TestCase*>& tests) { sort_by_name(tests); }
 
 namespace {
 
@@ -113,69 +125,126 @@ std::string_view case_label(const detail::TableCases& table, const detail::TestE
   return text;
 }
 
+const TestCase& test_of(const TestCase& test) { return test; }
+const TestCase& test_of(const TestCase* test) { return *test; }
+
 // Stops the program when two of the sorted tests have one full name.
-void refuse_duplicates(const std::vector<TestCase>& tests) {
-  const auto same =
-      std::adjacent_find(tests.begin(), tests.end(),
-                         [](const TestCase& a, const TestCase& b) { return a.name == b.name; });
+template <typename Test>
+void refuse_duplicates(const std::vector<Test>& tests) {
+  const auto same = std::adjacent_find(
+      tests.begin(), tests.end(),
+      [](const Test& a, const Test& b) { return test_of(a).name == test_of(b).name; });
   if (same != tests.end()) {
-    throw FatalError("two tests are named \"" + escape_invalid_utf8(same->name) + "\" (" +
-                     location(*same) + " and " + location(*(same + 1)) +
+    throw FatalError("two tests are named \"" + escape_invalid_utf8(test_of(*same).name) + "\" (" +
+                     location(test_of(*same)) + " and " + location(test_of(*(same + 1))) +
                      "): put one of them in another suite or rename it");
   }
+}
+
+// Whether a selection can keep a case of the table whose cases are named "PREFIX::LABEL",
+// told from the prefix alone where it can be: a table's cases are plain tests, and a whole
+// name given with --exact names one of them only when it starts with the prefix.
+bool table_may_be_kept(std::string_view prefix, const RunOptions& options) {
+  if (!options.run_tests || options.ignored_mode == IgnoredMode::only) {
+    return false;
+  }
+  if (options.filters.empty() || !options.exact) {
+    return true;
+  }
+  return std::any_of(options.filters.begin(), options.filters.end(), [&](const std::string& f) {
+    return f.size() > prefix.size() + 2 && f.starts_with(prefix) &&
+           f.compare(prefix.size(), 2, "::") == 0;
+  });
+}
+
+// Writes the name of a table's case into `name`.
+void case_name(std::string_view prefix, std::string_view label, std::string& name) {
+  name.assign(prefix);
+  name += "::";
+  name += label;
 }
 
 }  // namespace
 
 TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
-  std::size_t count = 0;
-  std::size_t name_bytes = 0;
+  std::size_t tests = 0;
   for (const detail::TestEntry* entry : entries) {
-    if (entry == nullptr) {
-      continue;
+    if (entry != nullptr && entry->table == nullptr) {
+      ++tests;
     }
-    if (entry->table == nullptr) {
-      ++count;
-      continue;
-    }
-    const std::size_t prefix = std::strlen(entry->name) + 2;
-    for (unsigned long index = 0; index < entry->table->count; ++index) {
-      DecimalDigits digits(0);
-      name_bytes += prefix + case_label(*entry->table, *entry, index, digits).size();
-    }
-    count += entry->table->count;
   }
-  tests_.reserve(count);
-  if (name_bytes > 0) {
-    names_ = std::make_unique<char[]>(name_bytes);
-  }
-  char* next_name = names_.get();
+  tests_.reserve(tests);
   for (const detail::TestEntry* entry : entries) {
     if (entry == nullptr) {
       continue;
     }
     if (entry->table == nullptr) {
       tests_.push_back(case_of(*entry));
-      continue;
-    }
-    const std::string_view prefix = entry->name;
-    for (unsigned long index = 0; index < entry->table->count; ++index) {
-      DecimalDigits digits(0);
-      const std::string_view label = case_label(*entry->table, *entry, index, digits);
-      char* const name = next_name;
-      next_name = std::copy(prefix.begin(), prefix.end(), next_name);
-      *next_name++ = ':';
-      *next_name++ = ':';
-      next_name = std::copy(label.begin(), label.end(), next_name);
-      TestCase test = case_of(*entry);
-      test.name = std::string_view(name, static_cast<std::size_t>(next_name - name));
-      test.table_test = entry->table->run;
-      test.table_index = index;
-      tests_.push_back(test);
+    } else {
+      tables_.push_back(entry);
+      size_ += entry->table->count;
     }
   }
+  size_ += tests_.size();
   sort_tests_by_name(tests_);
   refuse_duplicates(tests_);
+}
+
+TestSelection TestRegistry::select(const RunOptions& options) const {
+  TestSelection selection;
+  for (const TestCase& test : tests_) {
+    if (is_kept(test, options)) {
+      selection.tests.push_back(&test);
+    }
+  }
+  if (tables_.empty()) {
+    return selection;
+  }
+  // The cases kept, told by their names written into one buffer in turn; then their names are
+  // written again where the selection keeps them.
+  struct Kept {
+    const detail::TestEntry* entry;
+    unsigned long index;
+  };
+  std::vector<Kept> kept;
+  std::size_t name_bytes = 0;
+  std::string name;
+  for (const detail::TestEntry* entry : tables_) {
+    if (!table_may_be_kept(entry->name, options)) {
+      continue;
+    }
+    TestCase probe = case_of(*entry);
+    for (unsigned long index = 0; index < entry->table->count; ++index) {
+      DecimalDigits digits(0);
+      case_name(entry->name, case_label(*entry->table, *entry, index, digits), name);
+      probe.name = name;
+      if (is_kept(probe, options)) {
+        kept.push_back({entry, index});
+        name_bytes += name.size();
+      }
+    }
+  }
+  if (kept.empty()) {
+    return selection;
+  }
+  selection.names_ = std::make_unique<char[]>(name_bytes);
+  selection.cases_.reserve(kept.size());
+  char* next_name = selection.names_.get();
+  for (const Kept& at : kept) {
+    DecimalDigits digits(0);
+    case_name(at.entry->name, case_label(*at.entry->table, *at.entry, at.index, digits), name);
+    TestCase& test = selection.cases_.emplace_back(case_of(*at.entry));
+    test.name = std::string_view(next_name, name.size());
+    next_name = std::copy(name.begin(), name.end(), next_name);
+    test.table_test = at.entry->table->run;
+    test.table_index = at.index;
+  }
+  for (const TestCase& test : selection.cases_) {
+    selection.tests.push_back(&test);
+  }
+  sort_tests_by_name(selection.tests);
+  refuse_duplicates(selection.tests);
+  return selection;
 }
 
 TestRegistry registered_tests() {

@@ -1,10 +1,12 @@
 #pragma once
 // The test cases declared in this executable with the markers of <hwsuite/hwsuite.h>.
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "cli/run_options.h"
 #include "runner/test_case.h"
 
 namespace hwsuite {
@@ -16,22 +18,43 @@ struct TestEntry;
 // Sorts `tests` by name, quickly for a list made of ascending and descending runs, which is
 // how the linker lays out the markers.
 void sort_tests_by_name(std::vector<TestCase>& tests);
+void sort_tests_by_name(std::vector<const TestCase*>& tests);
 
-// The test cases of a list of declarations, sorted by full name: one per marker, and one per
-// element of each table, whose names the registry holds.
+// The tests that a listing or a run selected, in name order. It holds the cases of tables
+// (and their names) that the selection made.
+class TestSelection {
+ public:
+  std::vector<const TestCase*> tests;
+
+ private:
+  friend class TestRegistry;
+  std::vector<TestCase> cases_;
+  std::unique_ptr<char[]> names_;
+};
+
+// The declared tests: one per marker, and the tables, whose cases (one per element) are made
+// only when a selection keeps them, so that a table costs nothing to a run that selects none
+// of it.
 class TestRegistry {
  public:
   TestRegistry() = default;
 
-  // Expands the tables and sorts. Throws FatalError, before any test runs, when two tests have
-  // one full name or a table's element has a name that cannot be a test's.
+  // Sorts the declarations. Throws FatalError, before any test runs, when two markers declare
+  // one full name.
   explicit TestRegistry(std::span<const detail::TestEntry* const> entries);
 
-  std::span<const TestCase> tests() const { return tests_; }
+  // The number of tests, each table's cases counted.
+  std::size_t size() const { return size_; }
+
+  // The tests that `options` keeps (see is_kept), in name order. Throws FatalError when two
+  // of them have one full name, or when a kept table's element has a name that cannot be a
+  // test's.
+  TestSelection select(const RunOptions& options) const;
 
  private:
-  std::vector<TestCase> tests_;
-  std::unique_ptr<char[]> names_;  // the names of the tables' cases
+  std::vector<TestCase> tests_;                   // the declared tests, sorted by name
+  std::vector<const detail::TestEntry*> tables_;  // the declared tables
+  std::size_t size_ = 0;
 };
 
 // Every declared test case. Empty, without allocating, when none is declared.

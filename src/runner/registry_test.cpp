@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "cli/run_options.h"
 #include "hwsuite/hwsuite.h"
 
 namespace hwsuite {
@@ -50,7 +51,11 @@ TEST(SortTestsByName, SortsEveryPatternOfRuns) {
   }
 }
 
-TEST(RegisteredTests, NoneInTheUnitTestProgram) { EXPECT_TRUE(registered_tests().tests().empty()); }
+TEST(RegisteredTests, NoneInTheUnitTestProgram) {
+  const TestRegistry registry = registered_tests();
+  EXPECT_EQ(registry.size(), 0u);
+  EXPECT_TRUE(registry.select(RunOptions()).tests.empty());
+}
 
 // Tables of test doubles: the labels of their elements, and the index each run received.
 const char* const k_labels[] = {"http", nullptr, "zero"};
@@ -84,29 +89,40 @@ struct Listed {
   bool operator==(const Listed&) const = default;
 };
 
-std::vector<Listed> listed(const TestRegistry& registry) {
+std::vector<Listed> listed(const TestSelection& selection) {
   std::vector<Listed> result;
-  for (const TestCase& test : registry.tests()) {
+  for (const TestCase* test : selection.tests) {
     result.push_back(
-        {std::string(test.name), std::string(test.suite), test.line, test.table_index});
+        {std::string(test->name), std::string(test->suite), test->line, test->table_index});
   }
   return result;
 }
 
-std::string refusal(std::vector<detail::TestEntry> entries) {
+RunOptions filtered(std::vector<std::string> filters, bool exact = false,
+                    std::vector<std::string> skip = {}) {
+  RunOptions options;
+  options.filters = std::move(filters);
+  options.exact = exact;
+  options.skip = std::move(skip);
+  return options;
+}
+
+std::string refusal(std::vector<detail::TestEntry> entries,
+                    const RunOptions& options = RunOptions()) {
   std::vector<const detail::TestEntry*> pointers;
   for (const detail::TestEntry& e : entries) {
     pointers.push_back(&e);
   }
   try {
     TestRegistry registry(pointers);
+    static_cast<void>(registry.select(options));
   } catch (const FatalError& error) {
     return error.message();
   }
   return "(accepted)";
 }
 
-TEST(TestRegistry, ExpandsTablesIntoCasesNamedByLabelOrIndexAndSortsEveryName) {
+TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) {
   const detail::TableCases ports{3, &run_case, &label_of_case};
   const detail::TestEntry entries[] = {
       entry("ring::pushes", "ring", 1),
@@ -118,21 +134,50 @@ TEST(TestRegistry, ExpandsTablesIntoCasesNamedByLabelOrIndexAndSortsEveryName) {
   const detail::TestEntry* const pointers[] = {&entries[3], &entries[2], &entries[1], &entries[0],
                                                nullptr};
   const TestRegistry registry(pointers);
-  EXPECT_EQ(listed(registry), (std::vector<Listed>{{"alone", "", 3, 0},
-                                                   {"codec::ini::pushes", "codec::ini", 4, 0},
-                                                   {"ring::parses_port::1", "ring", 2, 1},
-                                                   {"ring::parses_port::http", "ring", 2, 0},
-                                                   {"ring::parses_port::zero", "ring", 2, 2},
-                                                   {"ring::pushes", "ring", 1, 0}}));
-  for (const TestCase& test : registry.tests()) {
-    test.run_test();
-    if (test.table_test != nullptr) {
-      EXPECT_EQ(last_run, test.table_index) << test.name;
+  EXPECT_EQ(registry.size(), 6u);
+  const std::vector<Listed> all = {{"alone", "", 3, 0},
+                                   {"codec::ini::pushes", "codec::ini", 4, 0},
+                                   {"ring::parses_port::1", "ring", 2, 1},
+                                   {"ring::parses_port::http", "ring", 2, 0},
+                                   {"ring::parses_port::zero", "ring", 2, 2},
+                                   {"ring::pushes", "ring", 1, 0}};
+  const TestSelection selection = registry.select(RunOptions());
+  EXPECT_EQ(listed(selection), all);
+  for (const TestCase* test : selection.tests) {
+    test->run_test();
+    if (test->table_test != nullptr) {
+      EXPECT_EQ(last_run, test->table_index) << test->name;
     }
   }
-  // The names live as long as the registry, wherever it is moved.
-  TestRegistry moved = std::move(const_cast<TestRegistry&>(registry));
-  EXPECT_EQ(moved.tests()[3].name, "ring::parses_port::http");
+  // The names live as long as the selection, wherever it is moved.
+  TestSelection moved = registry.select(RunOptions());
+  const TestSelection kept = std::move(moved);
+  EXPECT_EQ(listed(kept), all);
+
+  struct Case {
+    RunOptions options;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {filtered({"ring::"}),
+       {"ring::parses_port::1", "ring::parses_port::http", "ring::parses_port::zero",
+        "ring::pushes"}},
+      {filtered({"port::z", "alone"}), {"alone", "ring::parses_port::zero"}},
+      {filtered({"t::1"}), {"ring::parses_port::1"}},
+      {filtered({"ring::parses_port::http", "alone"}, true), {"alone", "ring::parses_port::http"}},
+      {filtered({"ring::parses_port"}, true), {}},
+      {filtered({"ring::parses_port::"}, true), {}},
+      {filtered({}, false, {"http", "codec"}),
+       {"alone", "ring::parses_port::1", "ring::parses_port::zero", "ring::pushes"}},
+      {filtered({}, false, {"port"}), {"alone", "codec::ini::pushes", "ring::pushes"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const TestCase* test : registry.select(c.options).tests) {
+      names.emplace_back(test->name);
+    }
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 TEST(TestRegistry, RefusesTwoTestsOfOneFullName) {
@@ -188,6 +233,10 @@ TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
   }
   label = "é, spaces and (other) marks: \\ \" ==";
   EXPECT_EQ(refusal({entry("t", "", 3, &table)}), "(accepted)");
+  // A table that the selection leaves out is not looked at.
+  label = "";
+  EXPECT_EQ(refusal({entry("t", "", 3, &table), entry("u", "", 4)}, filtered({"u"}, true)),
+            "(accepted)");
 }
 
 }  // namespace

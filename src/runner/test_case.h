@@ -41,6 +41,11 @@ struct TestCase {
   }
 };
 
+// Whether the name filters (substrings, or whole names with `exact`), the skip patterns, the
+// ignored mode, the exclusion of tests expected to fail and the choice of tests and benchmarks
+// keep `test`.
+bool is_kept(const TestCase& test, const RunOptions& options);
+
 // The entries kept by the name filters (substrings, or whole names with `exact`), the skip
 // patterns, the ignored mode, the exclusion of tests expected to fail, and the choice of tests
 // and benchmarks, in list order. A benchmark is kept when benchmarks are run, and also in a
