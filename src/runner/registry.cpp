@@ -141,28 +141,103 @@ void refuse_duplicates(const std::vector<Test>& tests) {
   }
 }
 
-// Whether a selection can keep a case of the table whose cases are named "PREFIX::LABEL",
-// told from the prefix alone where it can be: a table's cases are plain tests, and a whole
-// name given with --exact names one of them only when it starts with the prefix.
-bool table_may_be_kept(std::string_view prefix, const RunOptions& options) {
-  if (!options.run_tests || options.ignored_mode == IgnoredMode::only) {
-    return false;
+// A filter or skip pattern as it meets the names of one table's cases, "HEAD" + "LABEL" with
+// HEAD the table's name and "::": `splits` are the lengths of the pattern's beginnings that
+// HEAD ends with, where a pattern can straddle the two.
+struct CasePattern {
+  std::string_view text;
+  std::vector<std::size_t> splits;
+};
+
+CasePattern case_pattern(std::string_view head, std::string_view text) {
+  CasePattern pattern{text, {}};
+  for (std::size_t split = 1; split < text.size() && split <= head.size(); ++split) {
+    if (head.ends_with(text.substr(0, split))) {
+      pattern.splits.push_back(split);
+    }
   }
-  if (options.filters.empty() || !options.exact) {
+  return pattern;
+}
+
+// Whether the name HEAD + `label` matches `pattern` (contains it, or is it with `exact`).
+bool case_matches(std::string_view head, std::string_view label, const CasePattern& pattern,
+                  bool exact) {
+  if (exact) {
+    return pattern.text.size() == head.size() + label.size() && pattern.text.starts_with(head) &&
+           pattern.text.substr(head.size()) == label;
+  }
+  if (label.find(pattern.text) != std::string_view::npos) {
     return true;
   }
-  return std::any_of(options.filters.begin(), options.filters.end(), [&](const std::string& f) {
-    return f.size() > prefix.size() + 2 && f.starts_with(prefix) &&
-           f.compare(prefix.size(), 2, "::") == 0;
+  return std::any_of(pattern.splits.begin(), pattern.splits.end(), [&](std::size_t split) {
+    return label.starts_with(pattern.text.substr(split));
   });
 }
 
-// Writes the name of a table's case into `name`.
-void case_name(std::string_view prefix, std::string_view label, std::string& name) {
-  name.assign(prefix);
-  name += "::";
-  name += label;
-}
+// How the filters and skip patterns of a selection meet one table, decided from its name where
+// they can be: a pattern that its name contains is in every case's name, and a whole name that
+// does not start with it names none of its cases. What is left is tried on each case's label,
+// without writing the case's name.
+class TableFilter {
+ public:
+  TableFilter(std::string_view table_name, const RunOptions& options)
+      : exact_(options.exact), head_(std::string(table_name) + "::") {
+    // A table's cases are tests that are not ignored, nor expected to fail.
+    if (!options.run_tests || options.ignored_mode == IgnoredMode::only) {
+      none_ = true;
+      return;
+    }
+    const auto in_every_name = [&](const std::string& pattern) {
+      return !exact_ && head_.find(pattern) != std::string::npos;
+    };
+    const auto may_match = [&](const std::string& pattern) {
+      return !exact_ || pattern.starts_with(head_);
+    };
+    if (std::any_of(options.skip.begin(), options.skip.end(), in_every_name)) {
+      none_ = true;
+      return;
+    }
+    for (const std::string& pattern : options.skip) {
+      if (may_match(pattern)) {
+        skips_.push_back(case_pattern(head_, pattern));
+      }
+    }
+    if (options.filters.empty() ||
+        std::any_of(options.filters.begin(), options.filters.end(), in_every_name)) {
+      return;
+    }
+    filtered_ = true;
+    for (const std::string& pattern : options.filters) {
+      if (may_match(pattern)) {
+        filters_.push_back(case_pattern(head_, pattern));
+      }
+    }
+    none_ = filters_.empty();
+  }
+
+  // True when no case of the table can be kept.
+  bool keeps_none() const { return none_; }
+  // True when every case is kept.
+  bool keeps_all() const { return !none_ && !filtered_ && skips_.empty(); }
+
+  bool keeps(std::string_view label) const {
+    const auto matches = [&](const CasePattern& pattern) {
+      return case_matches(head_, label, pattern, exact_);
+    };
+    if (filtered_ && std::none_of(filters_.begin(), filters_.end(), matches)) {
+      return false;
+    }
+    return std::none_of(skips_.begin(), skips_.end(), matches);
+  }
+
+ private:
+  bool exact_;
+  std::string head_;
+  bool none_ = false;
+  bool filtered_ = false;  // the filters are to be tried on each case
+  std::vector<CasePattern> filters_;
+  std::vector<CasePattern> skips_;
+};
 
 }  // namespace
 
@@ -190,6 +265,21 @@ TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
   refuse_duplicates(tests_);
 }
 
+char* TestSelection::name_space(std::size_t size) {
+  if (names_.empty() || name_room_ < size) {
+    const std::size_t block = std::max<std::size_t>(size, 64 * 1024);
+    names_.push_back(std::make_unique<char[]>(block));
+    name_next_ = names_.back().get();
+    name_room_ = block;
+  }
+  return name_next_;
+}
+
+void TestSelection::keep_name(std::size_t size) {
+  name_next_ += size;
+  name_room_ -= size;
+}
+
 TestSelection TestRegistry::select(const RunOptions& options) const {
   TestSelection selection;
   for (const TestCase& test : tests_) {
@@ -200,44 +290,37 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
   if (tables_.empty()) {
     return selection;
   }
-  // The cases kept, told by their names written into one buffer in turn; then their names are
-  // written again where the selection keeps them.
-  struct Kept {
-    const detail::TestEntry* entry;
-    unsigned long index;
-  };
-  std::vector<Kept> kept;
-  std::size_t name_bytes = 0;
-  std::string name;
   for (const detail::TestEntry* entry : tables_) {
-    if (!table_may_be_kept(entry->name, options)) {
+    const TableFilter filter(entry->name, options);
+    if (filter.keeps_none()) {
       continue;
     }
-    TestCase probe = case_of(*entry);
+    const std::string_view prefix = entry->name;
+    TestCase test = case_of(*entry);
+    test.table_test = entry->table->run;
+    if (filter.keeps_all()) {
+      selection.cases_.reserve(selection.cases_.size() + entry->table->count);
+    }
     for (unsigned long index = 0; index < entry->table->count; ++index) {
       DecimalDigits digits(0);
-      case_name(entry->name, case_label(*entry->table, *entry, index, digits), name);
-      probe.name = name;
-      if (is_kept(probe, options)) {
-        kept.push_back({entry, index});
-        name_bytes += name.size();
+      const std::string_view label = case_label(*entry->table, *entry, index, digits);
+      if (!filter.keeps(label)) {
+        continue;
       }
+      const std::size_t size = prefix.size() + 2 + label.size();
+      char* const name = selection.name_space(size);
+      char* end = std::copy(prefix.begin(), prefix.end(), name);
+      *end++ = ':';
+      *end++ = ':';
+      std::copy(label.begin(), label.end(), end);
+      selection.keep_name(size);
+      test.name = std::string_view(name, size);
+      test.table_index = index;
+      selection.cases_.push_back(test);
     }
   }
-  if (kept.empty()) {
+  if (selection.cases_.empty()) {
     return selection;
-  }
-  selection.names_ = std::make_unique<char[]>(name_bytes);
-  selection.cases_.reserve(kept.size());
-  char* next_name = selection.names_.get();
-  for (const Kept& at : kept) {
-    DecimalDigits digits(0);
-    case_name(at.entry->name, case_label(*at.entry->table, *at.entry, at.index, digits), name);
-    TestCase& test = selection.cases_.emplace_back(case_of(*at.entry));
-    test.name = std::string_view(next_name, name.size());
-    next_name = std::copy(name.begin(), name.end(), next_name);
-    test.table_test = at.entry->table->run;
-    test.table_index = at.index;
   }
   for (const TestCase& test : selection.cases_) {
     selection.tests.push_back(&test);

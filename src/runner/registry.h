@@ -28,8 +28,14 @@ class TestSelection {
 
  private:
   friend class TestRegistry;
+  // Room for a name of `size` bytes where the names are kept, and keeping what was written.
+  char* name_space(std::size_t size);
+  void keep_name(std::size_t size);
+
   std::vector<TestCase> cases_;
-  std::unique_ptr<char[]> names_;
+  std::vector<std::unique_ptr<char[]>> names_;  // blocks of names, which never move
+  char* name_next_ = nullptr;
+  std::size_t name_room_ = 0;
 };
 
 // The declared tests: one per marker, and the tables, whose cases (one per element) are made

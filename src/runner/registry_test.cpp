@@ -170,6 +170,11 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
       {filtered({}, false, {"http", "codec"}),
        {"alone", "ring::parses_port::1", "ring::parses_port::zero", "ring::pushes"}},
       {filtered({}, false, {"port"}), {"alone", "codec::ini::pushes", "ring::pushes"}},
+      {filtered({"tt"}), {"ring::parses_port::http"}},
+      {filtered({"::ht", "rt::1"}), {"ring::parses_port::1", "ring::parses_port::http"}},
+      {filtered({"s_port::"}, false, {":z"}), {"ring::parses_port::1", "ring::parses_port::http"}},
+      {filtered({}, true, {"ring::parses_port::zero", "ring::pushes"}),
+       {"alone", "codec::ini::pushes", "ring::parses_port::1", "ring::parses_port::http"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> names;
