@@ -24,6 +24,7 @@ VERDICTS = {
     "codec::ini::reads_line::2": "ok",
     "codec::ini::starts_empty": "ok",
     "net::checksum": "ok",
+    "net::opens": "ok",
     "net::reaches::::1 \"v6\" (=) \\": "ok",
     "net::reaches::gateway": "ok",
     "net::reaches::localhost": "ok",
@@ -45,13 +46,14 @@ NAMES = list(VERDICTS)
 
 # The whole report of a run on one thread, times normalised.
 PRETTY_RUN = """
-running 22 tests
+running 23 tests
 test codec::ini::needs_a_file ... ignored
 test codec::ini::reads_line::0 ... ok
 test codec::ini::reads_line::1 ... ok
 test codec::ini::reads_line::2 ... ok
 test codec::ini::starts_empty ... ok
 test net::checksum ... ok
+test net::opens ... ok
 test net::reaches::::1 "v6" (=) \\ ... ok
 test net::reaches::gateway ... ok
 test net::reaches::localhost ... ok
@@ -121,7 +123,7 @@ failures:
     ring::fixture_throws
     ring::parses_port::high
 
-test result: FAILED. 14 passed; 6 failed; 2 ignored; 0 measured; 0 filtered out; finished in {t}s
+test result: FAILED. 15 passed; 6 failed; 2 ignored; 0 measured; 0 filtered out; finished in {t}s
 
 """
 
@@ -147,7 +149,7 @@ class NamesTest(ProgramTestCase):
         result = structure(["--list"])
         self.assert_completes(result, "".join(
             "%s: %s\n" % (name, "benchmark" if name == "net::checksum" else "test")
-            for name in NAMES).encode() + b"\n21 tests, 1 benchmark\n")
+            for name in NAMES).encode() + b"\n22 tests, 1 benchmark\n")
         result = structure(["--list"] + JSON, env=GATE_ENV)
         self.assertEqual((result.status, result.stderr), (0, b""))
         events = [json.loads(line) for line in result.stdout.decode().splitlines()]
@@ -221,7 +223,7 @@ class RunTest(ProgramTestCase):
             "\nrunning 1 test\ntest ring::fixture_passes ... ok\n\nsuccesses:\n\n"
             "---- ring::fixture_passes stdout ----\nset-up\nbody\ntear-down\n\n"
             "successes:\n    ring::fixture_passes\n\ntest result: ok. 1 passed; 0 failed; "
-            "0 ignored; 0 measured; 21 filtered out; finished in {t}s\n\n", b"", 0))
+            "0 ignored; 0 measured; 22 filtered out; finished in {t}s\n\n", b"", 0))
 
 
 class ReportTest(ProgramTestCase):
@@ -231,7 +233,7 @@ class ReportTest(ProgramTestCase):
         root = ElementTree.fromstring(result.stdout)
         suite = root.find("testsuite")
         self.assertEqual(suite.attrib, {"name": "test", "package": "test", "id": "0",
-                                        "errors": "0", "failures": "6", "tests": "22",
+                                        "errors": "0", "failures": "6", "tests": "23",
                                         "skipped": "2"})
         expected = []
         for name in NAMES:

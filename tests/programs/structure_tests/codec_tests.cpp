@@ -47,6 +47,13 @@ const Host k_hosts[] = {{"localhost", true}, {"gateway", true}, {"::1 \"v6\" (=)
 
 HW_TEST_EACH(reaches, k_hosts, host) { HW_ASSERT(host.reachable); }
 
+// A fixture in a namespace.
+struct Socket {
+  int descriptor = 3;
+};
+
+HW_TEST_F(Socket, opens) { HW_ASSERT_EQ(descriptor, 3); }
+
 HW_BENCH(checksum, bench) {
   unsigned sum = 0;
   bench.iter([&] {
