@@ -127,7 +127,10 @@ void skip_test(const char* file, int line, const char* reason) {
   static_cast<void>(file);
   static_cast<void>(line);
   record_skip(reason != nullptr ? reason : "");
-  stop_test();
+  if (on_another_thread(recording())) {
+    ::pthread_exit(nullptr);
+  }
+  throw TestStop();
 }
 
 }  // namespace detail

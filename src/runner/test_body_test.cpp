@@ -25,14 +25,20 @@ inline void PrintTo(const FailureRecord& failure, std::ostream* out) {
        << testing::PrintToString(failure.message) << "}";
 }
 
+inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
+  *out << "{verdict " << static_cast<int>(outcome.verdict) << ", "
+       << testing::PrintToString(outcome.reason) << ", "
+       << testing::PrintToString(outcome.failures) << "}";
+}
+
 namespace {
 
-// The line of the check in the body that ran last: each body sets it on the line of its check.
+// Set by each body on the line before its (first) check.
 int g_line = 0;
 
 FailureRecord check_failure(std::string message, bool fatal = true) {
-  return FailureRecord{__FILE__, static_cast<std::uint32_t>(g_line), FailureOrigin::check, fatal,
-                       std::move(message)};
+  return FailureRecord{__FILE__, static_cast<std::uint32_t>(g_line + 1), FailureOrigin::check,
+                       fatal, std::move(message)};
 }
 
 TestCase test_of(void (*body)(), bool should_fail = false,
@@ -208,8 +214,8 @@ TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
   });
   const std::string at = "\n  at " + std::string(__FILE__) + ":";
   EXPECT_EQ(failure_message(outcome), "check failed: 1 == 2\n   left: 1\n  right: 2" + at +
-                                          std::to_string(g_line) + "\nboom" + at +
-                                          std::to_string(g_line + 1));
+                                          std::to_string(g_line + 1) + "\nboom" + at +
+                                          std::to_string(g_line + 2));
   EXPECT_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
             "the test threw an exception: bad");
   EXPECT_EQ(failure_message(run([] { throw 1; })),
