@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -16,16 +15,37 @@ namespace hwsuite {
 
 namespace {
 
+// A plain mutex: std::mutex would link the standard library's error categories, whose static
+// initialiser runs at every start-up.
+class Lock {
+ public:
+  explicit Lock(pthread_mutex_t& mutex) : mutex_(&mutex) { ::pthread_mutex_lock(mutex_); }
+  ~Lock() { unlock(); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  void unlock() {
+    if (mutex_ != nullptr) {
+      ::pthread_mutex_unlock(mutex_);
+      mutex_ = nullptr;
+    }
+  }
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
 struct Recording {
-  std::mutex mutex;
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
   bool active = false;
   pthread_t test_thread{};
   std::vector<FailureRecord> failures;
   std::size_t kept_bytes = 0;
   std::size_t dropped = 0;
   std::optional<std::string> skip_reason;
-  bool checks_go_on = false;  // see ChecksGoOn
 };
+
+// Set by ChecksGoOn on the thread that runs the test, the only one that reads it.
+thread_local bool checks_go_on = false;
 
 // Made on first use: nothing runs at start-up.
 Recording& recording() {
@@ -35,7 +55,7 @@ Recording& recording() {
 
 // True when the calling thread is not the one running the test.
 bool on_another_thread(Recording& state) {
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   return state.active && pthread_equal(pthread_self(), state.test_thread) == 0;
 }
 
@@ -47,17 +67,11 @@ void cut(std::string& text, std::size_t limit) {
   }
 }
 
-bool checks_go_on() {
-  Recording& state = recording();
-  std::lock_guard lock(state.mutex);
-  return state.checks_go_on;
-}
-
 }  // namespace
 
 void begin_recording() {
   Recording& state = recording();
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   state.active = true;
   state.test_thread = pthread_self();
   state.failures.clear();
@@ -68,7 +82,7 @@ void begin_recording() {
 
 TestOutcome end_recording() {
   Recording& state = recording();
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   state.active = false;
   TestOutcome outcome;
   outcome.failures = std::move(state.failures);
@@ -92,7 +106,7 @@ TestOutcome end_recording() {
 bool record_failure(FailureRecord failure) {
   Recording& state = recording();
   const bool fatal = failure.fatal;
-  std::unique_lock lock(state.mutex);
+  Lock lock(state.mutex);
   if (!state.active) {
     lock.unlock();
     write_to_stderr("hwsuite: a check failed outside a test:\n" + failure_text(failure) + "\n");
@@ -110,7 +124,7 @@ bool record_failure(FailureRecord failure) {
 
 void record_skip(std::string reason) {
   Recording& state = recording();
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   if (state.active && !state.skip_reason) {
     cut(reason, k_kept_failure_bytes);
     state.skip_reason = std::move(reason);
@@ -132,18 +146,9 @@ void record_current_exception() {
   static_cast<void>(record_failure(std::move(failure)));
 }
 
-ChecksGoOn::ChecksGoOn() {
-  Recording& state = recording();
-  std::lock_guard lock(state.mutex);
-  before_ = state.checks_go_on;
-  state.checks_go_on = true;
-}
+ChecksGoOn::ChecksGoOn() : before_(checks_go_on) { checks_go_on = true; }
 
-ChecksGoOn::~ChecksGoOn() {
-  Recording& state = recording();
-  std::lock_guard lock(state.mutex);
-  state.checks_go_on = before_;
-}
+ChecksGoOn::~ChecksGoOn() { checks_go_on = before_; }
 
 namespace detail {
 
@@ -155,7 +160,7 @@ void stop_test() {
   if (std::uncaught_exceptions() > 0) {
     return;  // a throw now would end the process; the failure is recorded
   }
-  if (checks_go_on()) {
+  if (checks_go_on) {
     return;  // a tear-down goes on; the failure is recorded
   }
   throw TestStop();
@@ -165,7 +170,10 @@ void skip_test(const char* file, int line, const char* reason) {
   static_cast<void>(file);
   static_cast<void>(line);
   record_skip(reason != nullptr ? reason : "");
-  stop_test();
+  if (on_another_thread(recording())) {
+    ::pthread_exit(nullptr);
+  }
+  throw TestStop();
 }
 
 }  // namespace detail
