@@ -19,6 +19,8 @@ JUNIT = GATE_ARGS + ["--format", "junit"]
 # Every entry of the program, in name order, and its verdict in a default run.
 VERDICTS = {
     "codec::ini::needs_a_file": "ignored",
+    "codec::ini::option::a+b (x|y)": "ok",
+    "codec::ini::option::c.d *$^?{}": "ignored, not supported",
     "codec::ini::reads_line::0": "ok",
     "codec::ini::reads_line::1": "ok",
     "codec::ini::reads_line::2": "ok",
@@ -46,8 +48,10 @@ NAMES = list(VERDICTS)
 
 # The whole report of a run on one thread, times normalised.
 PRETTY_RUN = """
-running 23 tests
+running 25 tests
 test codec::ini::needs_a_file ... ignored
+test codec::ini::option::a+b (x|y) ... ok
+test codec::ini::option::c.d *$^?{} ... ignored, not supported
 test codec::ini::reads_line::0 ... ok
 test codec::ini::reads_line::1 ... ok
 test codec::ini::reads_line::2 ... ok
@@ -123,7 +127,7 @@ failures:
     ring::fixture_throws
     ring::parses_port::high
 
-test result: FAILED. 15 passed; 6 failed; 2 ignored; 0 measured; 0 filtered out; finished in {t}s
+test result: FAILED. 16 passed; 6 failed; 3 ignored; 0 measured; 0 filtered out; finished in {t}s
 
 """
 
@@ -149,7 +153,7 @@ class NamesTest(ProgramTestCase):
         result = structure(["--list"])
         self.assert_completes(result, "".join(
             "%s: %s\n" % (name, "benchmark" if name == "net::checksum" else "test")
-            for name in NAMES).encode() + b"\n22 tests, 1 benchmark\n")
+            for name in NAMES).encode() + b"\n24 tests, 1 benchmark\n")
         result = structure(["--list"] + JSON, env=GATE_ENV)
         self.assertEqual((result.status, result.stderr), (0, b""))
         events = [json.loads(line) for line in result.stdout.decode().splitlines()]
@@ -223,7 +227,7 @@ class RunTest(ProgramTestCase):
             "\nrunning 1 test\ntest ring::fixture_passes ... ok\n\nsuccesses:\n\n"
             "---- ring::fixture_passes stdout ----\nset-up\nbody\ntear-down\n\n"
             "successes:\n    ring::fixture_passes\n\ntest result: ok. 1 passed; 0 failed; "
-            "0 ignored; 0 measured; 22 filtered out; finished in {t}s\n\n", b"", 0))
+            "0 ignored; 0 measured; 24 filtered out; finished in {t}s\n\n", b"", 0))
 
 
 class ReportTest(ProgramTestCase):
@@ -233,8 +237,8 @@ class ReportTest(ProgramTestCase):
         root = ElementTree.fromstring(result.stdout)
         suite = root.find("testsuite")
         self.assertEqual(suite.attrib, {"name": "test", "package": "test", "id": "0",
-                                        "errors": "0", "failures": "6", "tests": "23",
-                                        "skipped": "2"})
+                                        "errors": "0", "failures": "6", "tests": "25",
+                                        "skipped": "3"})
         expected = []
         for name in NAMES:
             parts = name.split("::")
@@ -267,7 +271,7 @@ class ReportTest(ProgramTestCase):
         finished = [(event["name"], event["event"]) for event in events
                     if event["type"] in ("test", "bench") and event["event"] != "started"]
         words = {"ok": "ok", "FAILED": "failed", "ignored": "ignored",
-                 "ignored, no ring today": "ignored"}
+                 "ignored, no ring today": "ignored", "ignored, not supported": "ignored"}
         self.assertEqual(finished, [(name, words[verdict]) for name, verdict in VERDICTS.items()])
 
 
@@ -310,6 +314,8 @@ class CtestTest(ProgramTestCase):
                                    output))
         self.assertEqual(outcomes, {
             "codec::ini::needs_a_file": "Skipped",
+            "codec::ini::option::a+b (x|y)": "Passed",
+            "codec::ini::option::c.d *$^?{}": "Skipped",
             "codec::ini::reads_line::0": "Passed",
             "codec::ini::reads_line::1": "Passed",
             "codec::ini::reads_line::2": "Passed",

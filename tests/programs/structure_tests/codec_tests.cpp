@@ -29,6 +29,20 @@ constexpr std::array<Line, 3> k_lines = {{{1, "[a]"}, {2, "b=1"}, {3, "[c]"}}};
 
 HW_TEST_EACH(reads_line, k_lines, line) { HW_ASSERT(!line.text.empty()); }
 
+struct Option {
+  const char* name;
+  bool supported;
+};
+
+// Names that mean something in a regular expression; the case not supported skips itself.
+constexpr Option k_options[] = {{"a+b (x|y)", true}, {"c.d *$^?{}", false}};
+
+HW_TEST_EACH(option, k_options, option) {
+  if (!option.supported) {
+    HW_SKIP("not supported");
+  }
+}
+
 }  // namespace codec
 
 namespace net {
