@@ -27,8 +27,8 @@ inline void PrintTo(const FailureRecord& failure, std::ostream* out) {
 
 inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
   *out << "{verdict " << static_cast<int>(outcome.verdict) << ", "
-       << testing::PrintToString(outcome.reason) << ", "
-       << testing::PrintToString(outcome.failures) << "}";
+       << testing::PrintToString(outcome.reason) << ", " << testing::PrintToString(outcome.failures)
+       << "}";
 }
 
 namespace {
