@@ -196,6 +196,12 @@ TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
             R"(<testcase classname="test" name="ok_test"/>)");
   EXPECT_EQ(junit_testcase(result_of("skip", TestOutcome::ignored)),
             R"(<testcase classname="test" name="skip"><skipped/></testcase>)");
+  // A passing test's output is in the result only when it is to be shown.
+  TestResult shown = result_of("shown", TestOutcome::passed);
+  shown.output = "pong\n";
+  EXPECT_EQ(junit_testcase(shown),
+            R"(<testcase classname="test" name="shown"><system-out>pong&#10;</system-out>)"
+            R"(</testcase>)");
   TestResult failed = result_of("t", TestOutcome::failed);
   failed.exec_time = ElapsedTime{0, 12'345'678};
   failed.message = "a < b & \"c\"\n  at x.cpp:1";
@@ -207,6 +213,29 @@ TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
             R"(<system-out>]]&gt; &apos;q&apos;&#13;&#9;\x01\xff )"
             "\xc3\xa9"
             R"(</system-out></testcase>)");
+}
+
+TEST(TextWriters, GroupTheDigitsOfBenchmarkFiguresInThrees) {
+  struct Case {
+    std::uint64_t value;
+    const char* digits;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {12, "12"},
+      {123, "123"},
+      {1'234, "1,234"},
+      {12'345, "12,345"},
+      {123'456, "123,456"},
+      {1'000'000, "1,000,000"},
+      {UINT64_MAX, "18,446,744,073,709,551,615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(bench_figures_text(BenchFigures{c.value, c.value}),
+              std::string(" ") + c.digits + " ns/iter (+/- " + c.digits + ")");
+  }
 }
 
 TEST(TextWriters, FormatCountsSeedsAndListings) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,29 @@ TEST(ShuffleTests, TheSameSeedGivesTheSameOrder) {
   std::vector<std::string_view> expected(labels.begin(), labels.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted, expected);  // a permutation: nothing lost or repeated
+}
+
+TEST(ShuffleTests, EveryOrderOfAFewTestsComesFromSomeSeed) {
+  const std::vector<std::string> labels = {"a", "b", "c", "d", "e"};
+  std::vector<TestCase> tests(labels.size());
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    tests[i].name = labels[i];
+  }
+  std::size_t permutations = 1;
+  for (std::size_t count = 2; count <= tests.size(); ++count) {
+    SCOPED_TRACE(count);
+    permutations *= count;
+    std::set<std::vector<std::string_view>> orders;
+    for (std::uint64_t seed = 0; seed < 4000; ++seed) {
+      std::vector<const TestCase*> order;
+      for (std::size_t i = 0; i < count; ++i) {
+        order.push_back(&tests[i]);
+      }
+      shuffle_tests(order, seed);
+      orders.insert(names(order));
+    }
+    EXPECT_EQ(orders.size(), permutations);
+  }
 }
 
 }  // namespace
