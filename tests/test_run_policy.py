@@ -106,19 +106,23 @@ class FailureBoundTest(ProgramTestCase):
     SIDE = 1500000
 
     def full_messages(self):
+        """Each failure as (the harness's words, its own text, its location line)."""
         at = "\n  at %s:%%d" % self.SOURCE
         return {
             "fails_a_huge_comparison":
-                'assertion failed: left == right\n   left: "%s"\n  right: "%s"'
-                % ("l" * self.SIDE, "r" * self.SIDE)
-                + at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)"),
+                ("assertion failed: ", 'left == right\n   left: "%s"\n  right: "%s"'
+                 % ("l" * self.SIDE, "r" * self.SIDE),
+                 at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)")),
             "fails_with_a_huge_message":
-                "m" * self.SIDE + at % source_line(self.SOURCE, "HW_FAIL(message"),
-            "throws_a_huge_exception": "the test threw an exception: " + "e" * self.SIDE,
+                ("", "m" * self.SIDE, at % source_line(self.SOURCE, "HW_FAIL(message")),
+            "throws_a_huge_exception": ("the test threw an exception: ", "e" * self.SIDE, ""),
         }
 
     def test_a_failure_message_is_cut_to_the_bound_and_says_how_much_was_dropped(self):
-        expected = {name: bounded(message) for name, message in self.full_messages().items()}
+        # Each failure's own text is cut; the harness's words and the location stay, the
+        # location on the line after the note.
+        expected = {name: (words + bounded(own)).removesuffix("\n") + at
+                    for name, (words, own, at) in self.full_messages().items()}
         for mode, args in MODES.items():
             with self.subTest(mode=mode):
                 status, lines = events("large_failure_tests", args)

@@ -27,9 +27,8 @@ Execution run_here(const TestCase& test, const ExecutionSettings& settings) {
   BodyOutcome outcome = run_test_body(test, settings.measure_benchmarks);
   const std::uint64_t end = monotonic_nanoseconds();
   Execution execution;
-  execution.passed = outcome.passed;
-  execution.message = std::move(outcome.message);
-  keep_bounded(execution.message, execution.message.size());
+  execution.outcome = std::move(outcome.outcome);
+  keep_bounded(execution.outcome.reason, execution.outcome.reason.size());
   execution.nanoseconds = end - start;
   execution.bench = outcome.bench;
   return execution;
@@ -166,7 +165,7 @@ class WorkerPool {
         }
         continue;
       }
-      const bool failed = !record->execution.passed;
+      const bool failed = is_failure(record->execution.outcome.verdict);
       if (!scheduler_.finished(id, index, failed)) {
         return lose(id, k_wrote_over);
       }
@@ -194,7 +193,12 @@ class WorkerPool {
       return {};
     }
     Execution execution;
-    execution.message = reason.empty() ? worker_ended_message(status) : std::move(reason);
+    if (reason.empty()) {
+      execution.outcome = worker_ended_outcome(status);
+    } else {
+      execution.outcome.verdict = Verdict::failed;
+      execution.outcome.reason = std::move(reason);
+    }
     execution.nanoseconds = lost.elapsed;
     execution.output = worker->captured_output();
     return events_.finished(*lost.running, std::move(execution));
@@ -260,7 +264,7 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     if (watch.in_a_forked_process()) {
       ::_exit(0);  // a process the test forked and let return: it must not report
     }
-    scheduler.finished(here, index, !execution.passed);
+    scheduler.finished(here, index, is_failure(execution.outcome.verdict));
     if (auto finished = events.finished(index, std::move(execution)); !finished) {
       return finished;
     }

@@ -25,8 +25,7 @@ struct ExecutionSettings {
 
 // What became of one test, as the executor saw it.
 struct Execution {
-  bool passed = false;
-  std::string message;  // why it failed
+  TestOutcome outcome;  // the verdict, the reason, the failures recorded
   std::string output;   // what it wrote while captured
   std::uint64_t nanoseconds = 0;
   std::optional<BenchFigures> bench;

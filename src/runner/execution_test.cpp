@@ -25,7 +25,7 @@ class Recorder final : public ExecutionEvents {
   }
   Expected<void, IoError> finished(std::size_t index, Execution execution) override {
     const std::string name(tests_[index]->name);
-    events.push_back((execution.passed ? "ok " : "failed ") + name);
+    events.push_back((is_failure(execution.outcome.verdict) ? "failed " : "ok ") + name);
     executions[name] = std::move(execution);
     return {};
   }
@@ -62,10 +62,10 @@ void runs_the_executor() {
   const Execution& passed = recorder.executions["inner_passes"];
   const Execution& failed = recorder.executions["inner_fails"];
   HW_ASSERT_EQ(recorder.events.size(), 4u);
-  HW_ASSERT(passed.passed);
+  HW_ASSERT(passed.outcome.verdict == Verdict::passed);
   HW_ASSERT_EQ(passed.output, std::string("inner output\n"));
-  HW_ASSERT(!failed.passed);
-  HW_ASSERT_EQ(failed.message.substr(0, 13), std::string("inner failure"));
+  HW_ASSERT(failed.outcome.verdict == Verdict::failed);
+  HW_ASSERT_EQ(failure_message(failed.outcome).substr(0, 13), std::string("inner failure"));
 }
 
 TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {
@@ -77,14 +77,16 @@ TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {
     settings.in_process = in_process;
     ASSERT_TRUE(execute_tests(pointers, settings, recorder));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"started outer", "ok outer"}))
-        << recorder.executions["outer"].message;
+        << failure_message(recorder.executions["outer"].outcome);
   }
 }
 
 TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   Execution execution;
-  execution.passed = false;
-  execution.message = "assertion failed";
+  execution.outcome.verdict = Verdict::failed;
+  execution.outcome.reason = "the reason";
+  execution.outcome.failures.push_back(
+      FailureRecord{"x.cpp", 12, FailureOrigin::check, false, "a == b"});
   execution.output = std::string("out\0put", 7);
   execution.nanoseconds = 1'234'567'890'123;
   execution.bench = BenchFigures{12, 3};
@@ -106,15 +108,15 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
               (std::pair{WorkerRecord::Kind::started, 9u}));
     const Execution& read = records[1].execution;
     EXPECT_EQ(records[1].kind, WorkerRecord::Kind::finished);
-    EXPECT_EQ((std::tuple{read.passed, read.message, read.output, read.nanoseconds, read.bench}),
-              (std::tuple{execution.passed, execution.message, execution.output,
-                          execution.nanoseconds, execution.bench}));
+    EXPECT_EQ(
+        (std::tuple{read.outcome, read.output, read.nanoseconds, read.bench}),
+        (std::tuple{execution.outcome, execution.output, execution.nanoseconds, execution.bench}));
   }
 }
 
 TEST(WorkerRecords, BytesThatAreNoRecordBreakTheReader) {
   Execution huge;
-  huge.message.assign(3 * k_kept_output_bytes, 'x');
+  huge.output.assign(3 * k_kept_output_bytes, 'x');
   for (const std::string& bytes : {std::string(64, 'A'), finished_record(1, huge)}) {
     WorkerRecordReader reader;
     reader.append(started_record(0));

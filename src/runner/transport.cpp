@@ -263,4 +263,11 @@ std::string worker_ended_message(int status) {
   return "the test's process ended during the test";
 }
 
+TestOutcome worker_ended_outcome(int status) {
+  TestOutcome outcome;
+  outcome.verdict = WIFSIGNALED(status) ? Verdict::crashed : Verdict::exited;
+  outcome.reason = worker_ended_message(status);
+  return outcome;
+}
+
 }  // namespace hwsuite

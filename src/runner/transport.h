@@ -97,4 +97,8 @@ class WorkerProcess {
 // The failure message for a worker that ended with wait status `status` during a test.
 std::string worker_ended_message(int status);
 
+// The outcome of a test whose worker ended with wait status `status` during it: crashed (a
+// signal) or exited, with the message above as its reason.
+TestOutcome worker_ended_outcome(int status);
+
 }  // namespace hwsuite

@@ -14,14 +14,13 @@ struct RecordHeader {
   std::uint32_t magic;
   std::uint32_t index;
   std::uint8_t kind;
-  std::uint8_t passed;
   std::uint8_t has_bench;
-  std::uint8_t unused;
+  std::uint16_t unused;
   std::uint32_t unused_too;
   std::uint64_t nanoseconds;
   std::uint64_t bench_median;
   std::uint64_t bench_deviation;
-  std::uint64_t message_size;
+  std::uint64_t outcome_size;
   std::uint64_t output_size;
 };
 
@@ -44,17 +43,18 @@ std::string finished_record(std::uint32_t index, const Execution& execution) {
   header.magic = k_magic;
   header.index = index;
   header.kind = k_finished;
-  header.passed = execution.passed ? 1 : 0;
   header.has_bench = execution.bench ? 1 : 0;
   header.nanoseconds = execution.nanoseconds;
   if (execution.bench) {
     header.bench_median = execution.bench->median;
     header.bench_deviation = execution.bench->deviation;
   }
-  header.message_size = execution.message.size();
+  std::string outcome;
+  encode_outcome(execution.outcome, outcome);
+  header.outcome_size = outcome.size();
   header.output_size = execution.output.size();
   std::string record = header_bytes(header);
-  record += execution.message;
+  record += outcome;
   record += execution.output;
   return record;
 }
@@ -65,15 +65,16 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
   }
   RecordHeader header{};
   std::memcpy(&header, received_.data() + at_, sizeof header);
-  // A worker never sends more than k_kept_output_bytes of either text (plus the note of what
-  // was cut).
-  constexpr std::uint64_t k_most = 2 * k_kept_output_bytes;
+  // A worker never sends more than k_kept_output_bytes of output (plus the note of what was
+  // cut); the failures' texts are bounded by the recorder, the reason by keep_bounded.
+  constexpr std::uint64_t k_most_output = 2 * k_kept_output_bytes;
+  constexpr std::uint64_t k_most_outcome = 4 * k_kept_output_bytes;
   bool sound = header.magic == k_magic;
   if (header.kind == k_started) {
-    sound = sound && header.message_size == 0 && header.output_size == 0;
+    sound = sound && header.outcome_size == 0 && header.output_size == 0;
   } else {
-    sound = sound && header.kind == k_finished && header.message_size <= k_most &&
-            header.output_size <= k_most;
+    sound = sound && header.kind == k_finished && header.outcome_size <= k_most_outcome &&
+            header.output_size <= k_most_output;
   }
   if (!sound) {
     broken_ = true;
@@ -81,7 +82,7 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
     at_ = 0;
     return std::nullopt;
   }
-  const std::size_t size = sizeof header + header.message_size + header.output_size;
+  const std::size_t size = sizeof header + header.outcome_size + header.output_size;
   if (received_.size() - at_ < size) {
     return std::nullopt;
   }
@@ -90,14 +91,18 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
   if (header.kind == k_finished) {
     record.kind = WorkerRecord::Kind::finished;
     Execution& execution = record.execution;
-    execution.passed = header.passed != 0;
     execution.nanoseconds = header.nanoseconds;
     if (header.has_bench != 0) {
       execution.bench = BenchFigures{header.bench_median, header.bench_deviation};
     }
     const char* text = received_.data() + at_ + sizeof header;
-    execution.message.assign(text, header.message_size);
-    execution.output.assign(text + header.message_size, header.output_size);
+    if (!decode_outcome(std::string_view(text, header.outcome_size), execution.outcome)) {
+      broken_ = true;
+      received_.clear();
+      at_ = 0;
+      return std::nullopt;
+    }
+    execution.output.assign(text + header.outcome_size, header.output_size);
   }
   at_ += size;
   if (at_ == received_.size()) {
