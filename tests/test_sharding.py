@@ -58,7 +58,9 @@ class SplitTest(ProgramTestCase):
     ]
 
     def select(self, args, env):
-        return Selection(verdicts(JSON + args, env=env))
+        # One thread: workers report a test when it starts, so only then is the order in which
+        # tests are announced the order in which they were handed out.
+        return Selection(verdicts(JSON + ["--test-threads", "1"] + args, env=env))
 
     def test_the_shards_split_the_selection_in_name_order(self):
         for args, extra, counts in self.CASES:
