@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "base/utf8.h"
 
 namespace hwsuite {
@@ -71,6 +73,32 @@ std::optional<std::string_view> Environment::bytes(std::string_view name) const 
     }
   }
   return std::nullopt;
+}
+
+bool Environment::has_name_starting_with(std::span<const std::string_view> prefixes) const {
+  // Most entries differ from every prefix in their first byte, which is compared first.
+  const auto starts_with_one = [prefixes](const char* entry) {
+    for (const std::string_view prefix : prefixes) {
+      if (entry[0] == prefix[0] && std::strncmp(entry, prefix.data(), prefix.size()) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (process_ != nullptr) {
+    for (const char* const* entry = process_; *entry != nullptr; ++entry) {
+      if (starts_with_one(*entry)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  for (const std::string& entry : owned_) {
+    if (starts_with_one(entry.c_str())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string_view> Environment::text(std::string_view name) const {

@@ -112,6 +112,11 @@ std::optional<Shard> read_shard_variables(const Environment& environment) {
   return Shard{index, count};
 }
 
+bool has_build_system_variables(const Environment& environment) {
+  constexpr std::string_view k_prefixes[] = {"TEST", "XML_OUTPUT_FILE"};
+  return environment.has_name_starting_with(k_prefixes);
+}
+
 std::vector<std::string> read_test_only_filters(const Environment& environment) {
   std::vector<std::string> filters;
   const auto value = read_variable(environment, "TESTBRIDGE_TEST_ONLY");
