@@ -8,34 +8,37 @@
 namespace hwsuite {
 namespace {
 
-TEST(EnvironmentNamePrefixes, MatchTheStartOfANameOnly) {
+TEST(EnvironmentNamePrefix, MatchesTheStartOfANameOnly) {
   const Environment environment{{"TERM", "TEST_X"}, {"XML_OUT", ""}, {"A", "B"}};
   struct Case {
-    std::initializer_list<std::string_view> prefixes;
+    std::string_view prefix;
     bool found;
   };
   const Case cases[] = {
-      {{"TE"}, true},           {{"TERM"}, true},
-      {{"TEST"}, false},  // in a value, not a name
-      {{"TERMS"}, false},       {{"XML_OUTPUT_FILE"}, false},
-      {{"TEST", "XML_"}, true}, {{"Q", "A"}, true},
-      {{"a"}, false},           {{}, false},
+      {"TE", true},     {"TERM", true}, {"TEST", false},  // in a value, not a name
+      {"TERMS", false}, {"A", true},    {"XML_OUTPUT_FILE", false},
+      {"a", false},     {"", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefixes.size() > 0 ? *c.prefixes.begin() : "(none)");
-    EXPECT_EQ(environment.has_name_starting_with({c.prefixes.begin(), c.prefixes.size()}), c.found);
+    SCOPED_TRACE(c.prefix);
+    EXPECT_EQ(environment.has_name_starting_with(c.prefix), c.found);
   }
-  const std::string_view any[] = {"A"};
-  EXPECT_FALSE(Environment{}.has_name_starting_with(any));
+  EXPECT_FALSE(Environment{}.has_name_starting_with("A"));
+  EXPECT_TRUE(environment.has_name_starting_with("TEST", "XML_"));
+  EXPECT_TRUE(environment.has_name_starting_with("", "A"));
+  EXPECT_FALSE(environment.has_name_starting_with("TEST", "XML_OUTPUT_FILE"));
 }
 
-TEST(EnvironmentNamePrefixes, LookThroughTheProcessEnvironment) {
+TEST(EnvironmentNamePrefix, LooksThroughTheProcessEnvironment) {
   ::setenv("HWSUITE_PREFIX_PROBE_7", "1", 1);
   const Environment environment = Environment::capture();
-  const std::string_view present[] = {"NOT_THERE_", "HWSUITE_PREFIX_PROBE"};
-  const std::string_view absent[] = {"HWSUITE_PREFIX_PROBE_8", "HWSUITE_PREFIX_PROBE_70"};
-  EXPECT_TRUE(environment.has_name_starting_with(present));
-  EXPECT_FALSE(environment.has_name_starting_with(absent));
+  EXPECT_TRUE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE"));
+  EXPECT_TRUE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_7"));
+  EXPECT_FALSE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_8"));
+  EXPECT_FALSE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_70"));
+  EXPECT_FALSE(environment.has_name_starting_with(""));
+  EXPECT_TRUE(environment.has_name_starting_with("NOT_THERE_", "HWSUITE_PREFIX_PROBE"));
+  EXPECT_FALSE(environment.has_name_starting_with("NOT_THERE_", "HWSUITE_PREFIX_PROBE_8"));
   ::unsetenv("HWSUITE_PREFIX_PROBE_7");
 }
 

@@ -113,8 +113,7 @@ std::optional<Shard> read_shard_variables(const Environment& environment) {
 }
 
 bool has_build_system_variables(const Environment& environment) {
-  constexpr std::string_view k_prefixes[] = {"TEST", "XML_OUTPUT_FILE"};
-  return environment.has_name_starting_with(k_prefixes);
+  return environment.has_name_starting_with("TEST", "XML_OUTPUT_FILE");
 }
 
 std::vector<std::string> read_test_only_filters(const Environment& environment) {

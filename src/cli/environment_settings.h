@@ -53,7 +53,7 @@ struct Shard {
 std::optional<Shard> read_shard_variables(const Environment& environment);
 
 // Whether the environment may hold a variable of a build system's test protocol (a name that
-// starts with "TEST" or is XML_OUTPUT_FILE), in one pass over it: when it holds none, none of
+// starts with "TEST", or XML_OUTPUT_FILE), in one pass over it: when it holds none, none of
 // them needs looking up.
 bool has_build_system_variables(const Environment& environment);
 
