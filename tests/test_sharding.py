@@ -16,7 +16,7 @@ from test_reports import SCHEMA
 JSON = GATE_ARGS + ["--format", "json"]
 JUNIT = GATE_ARGS + ["--format", "junit"]
 # Every entry of verdict_tests.
-ENTRIES = 17
+ENTRIES = 20
 
 
 def verdicts(args=(), env=None, program_name="verdict_tests"):
@@ -58,7 +58,9 @@ class SplitTest(ProgramTestCase):
     ]
 
     def select(self, args, env):
-        return Selection(verdicts(JSON + args, env=env))
+        # One thread: workers report a test when it starts, so only then is the order in which
+        # tests are announced the order in which they were handed out.
+        return Selection(verdicts(JSON + ["--test-threads", "1"] + args, env=env))
 
     def test_the_shards_split_the_selection_in_name_order(self):
         for args, extra, counts in self.CASES:

@@ -169,12 +169,15 @@ class OrderTest(ProgramTestCase):
         return [line["name"] for line in json_lines(sample(JSON + args, env=GATE_ENV).stdout)
                 if line["type"] != "suite" and line["event"] == "started"]
 
-    def test_the_same_seed_gives_the_same_order_whatever_the_thread_count(self):
+    def test_the_same_seed_gives_the_same_order(self):
+        # "started" is sent as a test starts in its worker: with one thread the events show
+        # the order; with more, tests start side by side, and each starts once.
         orders = {threads: self.started(["--shuffle-seed", "7", "--test-threads", threads])
                   for threads in ("1", "2", "3")}
-        self.assertEqual(orders["1"], orders["2"])
-        self.assertEqual(orders["1"], orders["3"])
+        self.assertEqual(orders["1"], self.started(["--shuffle-seed", "7", "--test-threads", "1"]))
         self.assertEqual(sorted(orders["1"]), sorted(set(VERDICTS)))
+        self.assertEqual(sorted(orders["2"]), sorted(orders["1"]))
+        self.assertEqual(sorted(orders["3"]), sorted(orders["1"]))
         self.assertNotEqual(orders["1"], self.started(["--shuffle-seed", "8"]))
         self.assertNotEqual(orders["1"], sorted(orders["1"]))
 
@@ -264,6 +267,19 @@ class MachineReportTest(ProgramTestCase):
         self.assertEqual(lines[-1]["event"], "failed")
         self.assertEqual((lines[-1]["passed"], lines[-1]["failed"], lines[-1]["ignored"],
                           lines[-1]["filtered_out"]), (2, 2, 1, 9))
+
+    def test_json_started_is_sent_as_each_test_starts(self):
+        for args in (["--test-threads", "1"], ["--force-run-in-process"]):
+            with self.subTest(args=args):
+                lines = json_lines(sample(JSON + args + ["passes", "fails"], env=GATE_ENV).stdout)
+                names = ["fails_a_comparison", "fails_an_assertion", "fails_with_a_message",
+                         "passes", "passes_with_output", "should_fail_but_passes"]
+                ends = ["failed", "failed", "failed", "ok", "ok", "failed"]
+                expected = []
+                for name, end in zip(names, ends):
+                    expected += [("started", name), (end, name)]
+                self.assertEqual([(line["event"], line["name"]) for line in lines[1:-1]],
+                                 expected)
 
     def test_json_listing_and_timing(self):
         lines = json_lines(sample(["--list"] + JSON + ["ignored", "bench"], env=GATE_ENV).stdout)

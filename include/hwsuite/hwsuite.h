@@ -13,9 +13,12 @@
 // linker gathers, so declaring tests costs no start-up work. A test's name is the name in its
 // marker; two tests of one name do not link.
 //
-// This header is kept small on purpose: it includes only <type_traits>, so that a file that
-// declares many tests compiles quickly.
+// This header is kept small on purpose: it includes only <concepts>, <iosfwd> and
+// <type_traits>, so that a file that declares many tests compiles quickly. What needs a stream
+// or a string is built in the harness's library.
 
+#include <concepts>
+#include <iosfwd>
 #include <type_traits>
 
 namespace hwsuite {
@@ -38,90 +41,446 @@ struct TestEntry {
   void (*bench)(Bencher&);
 };
 
-// The text of a value in a failed comparison, built by the harness.
+// The text of a value in a failed check, built by the harness.
 class ValueText;
+
+}  // namespace detail
+
+// How a value's text is written: what a Printer writes into.
+class ValueWriter {
+ public:
+  explicit ValueWriter(detail::ValueText& text) : text_(&text) {}
+  // Appends text as it is.
+  ValueWriter& write(const char* text);
+  ValueWriter& write(const char* data, unsigned long size);
+  // Appends the text of `value` as a failed comparison shows it (defined below).
+  template <typename T>
+  ValueWriter& value(const T& value);
+
+  detail::ValueText& text() { return *text_; }
+
+ private:
+  detail::ValueText* text_;
+};
+
+// Specialise to show a type of your own in failed checks:
+//
+//   template <> struct hwsuite::Printer<Point> {
+//     static void print(hwsuite::ValueWriter& out, const Point& p) {
+//       out.write("(").value(p.x).write(", ").value(p.y).write(")");
+//     }
+//   };
+//
+// A type without a Printer is shown with its operator<< to std::ostream when one can be found
+// for it; containers, pairs and optionals are shown element by element.
+template <typename T>
+struct Printer {};
+
+namespace detail {
+
 void describe_bool(ValueText& text, bool value);
 void describe_char(ValueText& text, char value);
 void describe_signed(ValueText& text, long long value);
 void describe_unsigned(ValueText& text, unsigned long long value);
-void describe_floating(ValueText& text, long double value);
+void describe_float(ValueText& text, float value);
+void describe_double(ValueText& text, double value);
+void describe_long_double(ValueText& text, long double value);
 void describe_string(ValueText& text, const char* data, unsigned long size);
 void describe_c_string(ValueText& text, const char* value);
 void describe_pointer(ValueText& text, const void* value);
+void describe_unknown(ValueText& text);
+// A stream that writes into `text`, for a type's operator<<; close_stream takes what it got.
+std::ostream& open_stream(ValueText& text);
+void close_stream(ValueText& text);
 
-// Failures: each throws the harness's failure, which ends the test.
-[[noreturn]] void fail(const char* file, int line, const char* message);
-[[noreturn]] void assertion_failed(const char* file, int line, const char* expression);
+template <typename T>
+concept has_printer = requires(ValueWriter& out, const T& value) {
+  Printer<T>::print(out, value);
+};
+template <typename T>
+concept streamable = requires(std::ostream& stream, const T& value) {
+  stream << value;
+};
+template <typename T>
+concept string_like = requires(const T& value) {
+  { value.data() } -> std::convertible_to<const char*>;
+  static_cast<unsigned long>(value.size());
+  value.length();
+};
+template <typename T>
+concept pair_like = requires(const T& value) {
+  value.first;
+  value.second;
+};
+template <typename T>
+concept optional_like = requires(const T& value) {
+  static_cast<bool>(value.has_value());
+  *value;
+};
+template <typename T>
+concept range_like = requires(const T& value) {
+  value.begin() != value.end();
+  *value.begin();
+};
 
-class ComparisonFailure {
- public:
-  ComparisonFailure(const char* file, int line, const char* operation, const char* left,
-                    const char* right);
-  ~ComparisonFailure();
-  ComparisonFailure(const ComparisonFailure&) = delete;
-  ComparisonFailure& operator=(const ComparisonFailure&) = delete;
-  ValueText& left();
-  ValueText& right();
-  [[noreturn]] void raise();
-
- private:
-  void* state_;
+enum class ValueKind : unsigned char {
+  printer,
+  boolean,
+  character,
+  enumeration,
+  signed_integer,
+  unsigned_integer,
+  floating,
+  string,
+  c_string,
+  pointer,
+  stream,
+  pair,
+  optional,
+  range,
+  unknown
 };
 
 template <typename T>
-void describe(ValueText& text, const T& value) {
-  if constexpr (std::is_same_v<T, bool>) {
-    describe_bool(text, value);
+constexpr ValueKind kind_of();
+
+template <typename T>
+constexpr bool shown = kind_of<T>() != ValueKind::unknown;
+
+template <typename T>
+constexpr ValueKind kind_of() {
+  if constexpr (has_printer<T>) {
+    return ValueKind::printer;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return ValueKind::boolean;
   } else if constexpr (std::is_same_v<T, char>) {
-    describe_char(text, value);
+    return ValueKind::character;
   } else if constexpr (std::is_enum_v<T>) {
-    describe(text, static_cast<std::underlying_type_t<T>>(value));
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-    describe_signed(text, value);
+    return streamable<T> ? ValueKind::stream : ValueKind::enumeration;
   } else if constexpr (std::is_integral_v<T>) {
-    describe_unsigned(text, value);
+    return std::is_signed_v<T> ? ValueKind::signed_integer : ValueKind::unsigned_integer;
   } else if constexpr (std::is_floating_point_v<T>) {
-    describe_floating(text, value);
-  } else if constexpr (requires {
-                         static_cast<const char*>(value.data());
-                         static_cast<unsigned long>(value.size());
-                       }) {
-    describe_string(text, value.data(), static_cast<unsigned long>(value.size()));
+    return ValueKind::floating;
+  } else if constexpr (string_like<T>) {
+    return ValueKind::string;
   } else if constexpr (std::is_convertible_v<const T&, const char*>) {
-    describe_c_string(text, value);
+    return ValueKind::c_string;
   } else if constexpr (std::is_null_pointer_v<T> ||
                        (std::is_pointer_v<T> && std::is_object_v<std::remove_pointer_t<T>>)) {
-    describe_pointer(text, static_cast<const void*>(value));
+    return ValueKind::pointer;
+  } else if constexpr (streamable<T>) {
+    return ValueKind::stream;
+  } else if constexpr (pair_like<T>) {
+    return shown<std::remove_cvref_t<decltype(T::first)>> &&
+                   shown<std::remove_cvref_t<decltype(T::second)>>
+               ? ValueKind::pair
+               : ValueKind::unknown;
+  } else if constexpr (optional_like<T>) {
+    return shown<std::remove_cvref_t<decltype(*std::declval<const T&>())>> ? ValueKind::optional
+                                                                           : ValueKind::unknown;
+  } else if constexpr (range_like<T>) {
+    return shown<std::remove_cvref_t<decltype(*std::declval<const T&>().begin())>>
+               ? ValueKind::range
+               : ValueKind::unknown;
   } else {
-    static_cast<void>(text);  // the failure names the expressions only
+    return ValueKind::unknown;
   }
 }
 
-// `a == b`, without the sign-comparison trap of mixed signed and unsigned integers.
-template <typename A, typename B>
-bool equal(const A& a, const B& b) {
-  if constexpr (std::is_integral_v<A> && std::is_integral_v<B> && !std::is_same_v<A, bool> &&
-                !std::is_same_v<B, bool> && std::is_signed_v<A> != std::is_signed_v<B>) {
-    if constexpr (std::is_signed_v<A>) {
-      return a >= 0 && static_cast<std::make_unsigned_t<A>>(a) == b;
+// Writes the text of `value`: every value gets one, if only the note that its type cannot be
+// shown and how to make it showable.
+template <typename T>
+void show_value(ValueText& text, const T& value) {
+  constexpr ValueKind kind = kind_of<T>();
+  if constexpr (kind == ValueKind::printer) {
+    ValueWriter writer(text);
+    Printer<T>::print(writer, value);
+  } else if constexpr (kind == ValueKind::boolean) {
+    describe_bool(text, value);
+  } else if constexpr (kind == ValueKind::character) {
+    describe_char(text, value);
+  } else if constexpr (kind == ValueKind::enumeration) {
+    show_value(text, static_cast<std::underlying_type_t<T>>(value));
+  } else if constexpr (kind == ValueKind::signed_integer) {
+    describe_signed(text, value);
+  } else if constexpr (kind == ValueKind::unsigned_integer) {
+    describe_unsigned(text, value);
+  } else if constexpr (kind == ValueKind::floating) {
+    if constexpr (std::is_same_v<T, float>) {
+      describe_float(text, value);
+    } else if constexpr (std::is_same_v<T, double>) {
+      describe_double(text, value);
     } else {
-      return b >= 0 && a == static_cast<std::make_unsigned_t<B>>(b);
+      describe_long_double(text, value);
     }
+  } else if constexpr (kind == ValueKind::string) {
+    describe_string(text, value.data(), static_cast<unsigned long>(value.size()));
+  } else if constexpr (kind == ValueKind::c_string) {
+    describe_c_string(text, value);
+  } else if constexpr (kind == ValueKind::pointer) {
+    describe_pointer(text, static_cast<const void*>(value));
+  } else if constexpr (kind == ValueKind::stream) {
+    std::ostream& stream = open_stream(text);
+    stream << value;
+    close_stream(text);
+  } else if constexpr (kind == ValueKind::pair) {
+    ValueWriter writer(text);
+    writer.write("(").value(value.first).write(", ").value(value.second).write(")");
+  } else if constexpr (kind == ValueKind::optional) {
+    ValueWriter writer(text);
+    if (value.has_value()) {
+      writer.write("optional(").value(*value).write(")");
+    } else {
+      writer.write("nullopt");
+    }
+  } else if constexpr (kind == ValueKind::range) {
+    ValueWriter writer(text);
+    writer.write("[");
+    unsigned long count = 0;
+    for (const auto& element : value) {
+      if (count == 100) {
+        writer.write(", ...");
+        break;
+      }
+      writer.write(count == 0 ? "" : ", ").value(element);
+      ++count;
+    }
+    writer.write("]");
   } else {
-    return a == b;
+    static_cast<void>(value);
+    describe_unknown(text);
   }
 }
 
-template <typename A, typename B>
-void check_comparison(bool expect_equal, const A& a, const B& b, const char* left,
-                      const char* right, const char* file, int line) {
-  if (equal(a, b) == expect_equal) {
-    return;
+// A context argument: text as it is, any other value as a comparison shows it.
+template <typename T>
+void show_context(ValueText& text, const T& value) {
+  if constexpr (std::is_convertible_v<const T&, const char*> && !std::is_null_pointer_v<T>) {
+    ValueWriter(text).write(static_cast<const char*>(value));
+  } else if constexpr (string_like<T>) {
+    ValueWriter(text).write(value.data(), static_cast<unsigned long>(value.size()));
+  } else {
+    show_value(text, value);
   }
-  ComparisonFailure failure(file, line, expect_equal ? "==" : "!=", left, right);
-  describe(failure.left(), a);
-  describe(failure.right(), b);
-  failure.raise();
+}
+
+// Where a check is and what it checks, as its macro wrote it.
+struct CheckSite {
+  const char* file;
+  int line;
+  bool fatal;  // an HW_ASSERT (ends the test) rather than an HW_CHECK
+};
+
+class CheckFailure;
+[[noreturn]] void fail_with_context(CheckFailure& failure);
+
+// The failure of one check, put together only when the check fails, then handed to the test's
+// recorder.
+class CheckFailure {
+ public:
+  explicit CheckFailure(const CheckSite& site);
+  ~CheckFailure();
+  CheckFailure(const CheckFailure&) = delete;
+  CheckFailure& operator=(const CheckFailure&) = delete;
+  // Appends to the first line, the check's expression.
+  CheckFailure& expression(const char* text);
+  // The text of a value on the first line, after the expression so far.
+  ValueText& expression_value();
+  // Starts a line "LABEL: " below the expression; the value's text follows it.
+  ValueText& value_line(const char* label);
+  // Starts the context line below the values.
+  ValueText& context_line();
+  // Records the failure; true when the test is to stop here.
+  [[nodiscard]] bool record();
+
+ private:
+  friend void fail_with_context(CheckFailure& failure);
+  void* state_;
+};
+
+template <typename... Context>
+void add_context(CheckFailure& failure, const Context&... context) {
+  if constexpr (sizeof...(Context) > 0) {
+    ValueText& text = failure.context_line();
+    (show_context(text, context), ...);
+  }
+}
+
+// Ends the test after a check that is to stop it (throws the harness's stop, or ends the
+// thread when the check ran on a thread the test started); returns only while an exception
+// is already unwinding, when a throw would end the process.
+void stop_test();
+
+// HW_ASSERT and HW_CHECK: records the failure of `expression`, and stops the test when the
+// check is fatal.
+void condition_failed(const char* file, int line, bool fatal, const char* expression);
+template <typename... Context>
+void condition_failed(const char* file, int line, bool fatal, const char* expression,
+                      const Context&... context) {
+  CheckFailure failure(CheckSite{file, line, fatal});
+  failure.expression(expression);
+  add_context(failure, context...);
+  if (failure.record()) {
+    stop_test();
+  }
+}
+
+// HW_FAIL: records `message` and ends the test.
+[[noreturn]] void fail(const char* file, int line, const char* message);
+template <typename... Context>
+[[noreturn]] void fail(const char* file, int line, const char* message, const Context&... context) {
+  CheckFailure failure(CheckSite{file, line, true});
+  add_context(failure, context...);
+  failure.expression(message == nullptr ? "(null)" : message);
+  fail_with_context(failure);
+}
+
+// HW_SKIP: records the reason and ends the test, which is then reported as ignored.
+[[noreturn]] void skip_test(const char* file, int line, const char* reason);
+
+enum class Comparison : unsigned char { eq, ne, lt, le, gt, ge };
+
+template <typename T>
+constexpr bool is_c_string =
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
+
+template <typename T>
+constexpr bool is_number = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+
+// <0, 0 or >0 as `a` sorts before, with or after `b`; a null pointer before any text.
+int compare_c_strings(const char* a, const char* b);
+
+template <Comparison op>
+constexpr bool ordered(int sign) {
+  if constexpr (op == Comparison::eq) {
+    return sign == 0;
+  } else if constexpr (op == Comparison::ne) {
+    return sign != 0;
+  } else if constexpr (op == Comparison::lt) {
+    return sign < 0;
+  } else if constexpr (op == Comparison::le) {
+    return sign <= 0;
+  } else if constexpr (op == Comparison::gt) {
+    return sign > 0;
+  } else {
+    return sign >= 0;
+  }
+}
+
+// `a op b`: C strings by their contents, integers of mixed signs by their values.
+template <Comparison op, typename A, typename B>
+bool holds(const A& a, const B& b) {
+  if constexpr (is_c_string<A> && is_c_string<B>) {
+    return ordered<op>(compare_c_strings(a, b));
+  } else if constexpr (is_number<A> && is_number<B> && std::is_signed_v<A> != std::is_signed_v<B>) {
+    int sign = 0;
+    if constexpr (std::is_signed_v<A>) {
+      const auto left = static_cast<std::make_unsigned_t<A>>(a);
+      sign = a < 0 ? -1 : left < b ? -1 : left == b ? 0 : 1;
+    } else {
+      const auto right = static_cast<std::make_unsigned_t<B>>(b);
+      sign = b < 0 ? 1 : a < right ? -1 : a == right ? 0 : 1;
+    }
+    return ordered<op>(sign);
+  } else if constexpr (op == Comparison::eq) {
+    return a == b;
+  } else if constexpr (op == Comparison::ne) {
+    return a != b;
+  } else if constexpr (op == Comparison::lt) {
+    return a < b;
+  } else if constexpr (op == Comparison::le) {
+    return a <= b;
+  } else if constexpr (op == Comparison::gt) {
+    return a > b;
+  } else {
+    return a >= b;
+  }
+}
+
+// Records the failure of a comparison, with its expression and both values, and stops the test
+// when the check is fatal.
+template <typename A, typename B, typename... Context>
+void comparison_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
+                       const Context&... context) {
+  CheckFailure failure(site);
+  failure.expression(expression);
+  show_value(failure.value_line("   left"), a);
+  show_value(failure.value_line("  right"), b);
+  add_context(failure, context...);
+  if (failure.record()) {
+    stop_test();
+  }
+}
+
+template <Comparison op, typename A, typename B, typename... Context>
+void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+             const Context&... context) {
+  if (!holds<op>(a, b)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, a, b, context...);
+  }
+}
+
+// |a - b| <= tolerance, computed in the widest floating type of the three (at least double).
+template <typename A, typename B, typename T, typename... Context>
+void near_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
+                 const T& tolerance, const Context&... context) {
+  using Wide = std::common_type_t<A, B, T, double>;
+  const Wide left = static_cast<Wide>(a);
+  const Wide right = static_cast<Wide>(b);
+  CheckFailure failure(site);
+  failure.expression(expression);
+  show_value(failure.value_line("   left"), a);
+  show_value(failure.value_line("  right"), b);
+  show_value(failure.value_line("  difference"), left > right ? left - right : right - left);
+  show_value(failure.value_line("  tolerance"), tolerance);
+  add_context(failure, context...);
+  if (failure.record()) {
+    stop_test();
+  }
+}
+
+template <typename A, typename B, typename T, typename... Context>
+void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+          const T& tolerance, const Context&... context) {
+  using Wide = std::common_type_t<A, B, T, double>;
+  const Wide left = static_cast<Wide>(a);
+  const Wide right = static_cast<Wide>(b);
+  if (!((left > right ? left - right : right - left) <= static_cast<Wide>(tolerance))) {
+    near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance, context...);
+  }
+}
+
+// The exception being handled, as "TYPE: \"what()\"" (or "TYPE"), into `text`. The harness's
+// own stop is passed on (rethrown) rather than described.
+void describe_current_exception(ValueText& text);
+
+// An exception check's failures: nothing thrown, the wrong exception, or (for a check that
+// nothing is thrown) anything at all. Called inside the catch of what was thrown.
+template <typename... Context>
+bool exception_failed(const CheckSite& site, const char* expression, bool thrown,
+                      const Context&... context) {
+  CheckFailure failure(site);
+  failure.expression(expression);
+  if (thrown) {
+    describe_current_exception(failure.value_line("  thrown"));
+  } else {
+    ValueWriter(failure.value_line("  thrown")).write("nothing");
+  }
+  add_context(failure, context...);
+  return failure.record();
+}
+
+// HW_ASSERT_THROWS_WITH: the caught exception's what() is to contain `expected`.
+bool contains(const char* text, const char* part);
+template <typename... Context>
+bool what_failed(const CheckSite& site, const char* expression, const char* type,
+                 const char* expected, const Context&... context) {
+  CheckFailure failure(site);
+  failure.expression(expression).expression(" throws ").expression(type).expression(" with ");
+  describe_c_string(failure.expression_value(), expected);
+  describe_current_exception(failure.value_line("  thrown"));
+  add_context(failure, context...);
+  return failure.record();
 }
 
 template <typename Body>
@@ -150,6 +509,12 @@ class Bencher {
   void measure(void (*repeat)(void*, unsigned long long), void* body);
   void* state_;
 };
+
+template <typename T>
+ValueWriter& ValueWriter::value(const T& value) {
+  detail::show_value(*text_, value);
+  return *this;
+}
 
 // Keeps the compiler from optimising away a value a benchmark computes.
 template <typename T>
@@ -199,21 +564,108 @@ int run_registered_tests(int argc, char** argv);
                    &HWSUITE_CONCAT_(hwsuite_bench_, name));                        \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench)
 
-// Checks: each ends the test with a failure that names the expression (and shows both values
-// of a comparison when they can be printed), the file and the line.
-#define HW_ASSERT(condition)                                               \
-  do {                                                                     \
-    if (condition) {                                                       \
-    } else {                                                               \
-      ::hwsuite::detail::assertion_failed(__FILE__, __LINE__, #condition); \
-    }                                                                      \
+// Checks. An HW_ASSERT* that fails ends the test; an HW_CHECK* that fails records its failure
+// and the test goes on, to fail at its end. Each failure names the expression, shows the values
+// it compared, and gives its file and line. Every check takes optional further arguments after
+// its own, appended to its failure as context: text as it is, other values as a comparison
+// shows them. See the README's "Checks" for what each one shows.
+#define HWSUITE_SITE_(fatal) \
+  ::hwsuite::detail::CheckSite { __FILE__, __LINE__, fatal }
+
+#define HWSUITE_CONDITION_(fatal, condition, ...)                               \
+  ((condition) ? static_cast<void>(0)                                           \
+               : ::hwsuite::detail::condition_failed(__FILE__, __LINE__, fatal, \
+                                                     #condition __VA_OPT__(, ) __VA_ARGS__))
+
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                        \
+  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(__FILE__, __LINE__, fatal,         \
+                                                                #left " " sign " " #right, (left), \
+                                                                (right)__VA_OPT__(, ) __VA_ARGS__)
+
+#define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
+  ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
+                          (left), (right), (tolerance)__VA_OPT__(, ) __VA_ARGS__)
+
+#define HW_ASSERT(condition, ...) HWSUITE_CONDITION_(true, condition, __VA_ARGS__)
+#define HW_ASSERT_EQ(left, right, ...) HWSUITE_COMPARE_(true, eq, "==", left, right, __VA_ARGS__)
+#define HW_ASSERT_NE(left, right, ...) HWSUITE_COMPARE_(true, ne, "!=", left, right, __VA_ARGS__)
+#define HW_ASSERT_LT(left, right, ...) HWSUITE_COMPARE_(true, lt, "<", left, right, __VA_ARGS__)
+#define HW_ASSERT_LE(left, right, ...) HWSUITE_COMPARE_(true, le, "<=", left, right, __VA_ARGS__)
+#define HW_ASSERT_GT(left, right, ...) HWSUITE_COMPARE_(true, gt, ">", left, right, __VA_ARGS__)
+#define HW_ASSERT_GE(left, right, ...) HWSUITE_COMPARE_(true, ge, ">=", left, right, __VA_ARGS__)
+// |left - right| <= tolerance; a failure shows both values, the difference and the tolerance.
+#define HW_ASSERT_NEAR(left, right, tolerance, ...) \
+  HWSUITE_NEAR_(true, left, right, tolerance, __VA_ARGS__)
+
+#define HW_CHECK(condition, ...) HWSUITE_CONDITION_(false, condition, __VA_ARGS__)
+#define HW_CHECK_EQ(left, right, ...) HWSUITE_COMPARE_(false, eq, "==", left, right, __VA_ARGS__)
+#define HW_CHECK_NE(left, right, ...) HWSUITE_COMPARE_(false, ne, "!=", left, right, __VA_ARGS__)
+#define HW_CHECK_LT(left, right, ...) HWSUITE_COMPARE_(false, lt, "<", left, right, __VA_ARGS__)
+#define HW_CHECK_LE(left, right, ...) HWSUITE_COMPARE_(false, le, "<=", left, right, __VA_ARGS__)
+#define HW_CHECK_GT(left, right, ...) HWSUITE_COMPARE_(false, gt, ">", left, right, __VA_ARGS__)
+#define HW_CHECK_GE(left, right, ...) HWSUITE_COMPARE_(false, ge, ">=", left, right, __VA_ARGS__)
+#define HW_CHECK_NEAR(left, right, tolerance, ...) \
+  HWSUITE_NEAR_(false, left, right, tolerance, __VA_ARGS__)
+
+// Passes when `expression` throws `Type` (or a class derived from it); a failure shows what was
+// thrown instead, or that nothing was.
+#define HW_ASSERT_THROWS(expression, Type, ...)                                                 \
+  do {                                                                                          \
+    bool hwsuite_failed_ = false;                                                               \
+    try {                                                                                       \
+      static_cast<void>(expression);                                                            \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                    \
+          HWSUITE_SITE_(true), #expression " throws " #Type, false __VA_OPT__(, ) __VA_ARGS__); \
+    } catch (const Type&) {                                                                     \
+    } catch (...) {                                                                             \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                    \
+          HWSUITE_SITE_(true), #expression " throws " #Type, true __VA_OPT__(, ) __VA_ARGS__);  \
+    }                                                                                           \
+    if (hwsuite_failed_) {                                                                      \
+      ::hwsuite::detail::stop_test();                                                           \
+    }                                                                                           \
   } while (false)
 
-#define HW_ASSERT_EQ(left, right) \
-  ::hwsuite::detail::check_comparison(true, (left), (right), #left, #right, __FILE__, __LINE__)
+// ... and the exception's what() contains `text` (a C string).
+#define HW_ASSERT_THROWS_WITH(expression, Type, text, ...)                                        \
+  do {                                                                                            \
+    bool hwsuite_failed_ = false;                                                                 \
+    try {                                                                                         \
+      static_cast<void>(expression);                                                              \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                      \
+          HWSUITE_SITE_(true), #expression " throws " #Type, false __VA_OPT__(, ) __VA_ARGS__);   \
+    } catch (const Type& hwsuite_exception_) {                                                    \
+      if (!::hwsuite::detail::contains(hwsuite_exception_.what(), (text))) {                      \
+        hwsuite_failed_ = ::hwsuite::detail::what_failed(HWSUITE_SITE_(true), #expression, #Type, \
+                                                         (text)__VA_OPT__(, ) __VA_ARGS__);       \
+      }                                                                                           \
+    } catch (...) {                                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                      \
+          HWSUITE_SITE_(true), #expression " throws " #Type, true __VA_OPT__(, ) __VA_ARGS__);    \
+    }                                                                                             \
+    if (hwsuite_failed_) {                                                                        \
+      ::hwsuite::detail::stop_test();                                                             \
+    }                                                                                             \
+  } while (false)
 
-#define HW_ASSERT_NE(left, right) \
-  ::hwsuite::detail::check_comparison(false, (left), (right), #left, #right, __FILE__, __LINE__)
+// Passes when `expression` throws nothing; a failure shows what was thrown.
+#define HW_ASSERT_NO_THROW(expression, ...)                                                     \
+  do {                                                                                          \
+    bool hwsuite_failed_ = false;                                                               \
+    try {                                                                                       \
+      static_cast<void>(expression);                                                            \
+    } catch (...) {                                                                             \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                    \
+          HWSUITE_SITE_(true), #expression " does not throw", true __VA_OPT__(, ) __VA_ARGS__); \
+    }                                                                                           \
+    if (hwsuite_failed_) {                                                                      \
+      ::hwsuite::detail::stop_test();                                                           \
+    }                                                                                           \
+  } while (false)
 
-// Ends the test with a failure carrying `message` (a C string).
-#define HW_FAIL(message) ::hwsuite::detail::fail(__FILE__, __LINE__, (message))
+// Ends the test with a failure carrying `message` (a C string), then the context.
+#define HW_FAIL(message, ...) \
+  ::hwsuite::detail::fail(__FILE__, __LINE__, (message)__VA_OPT__(, ) __VA_ARGS__)
+
+// Ends the test here; it is reported as ignored, with `reason` (a C string).
+#define HW_SKIP(reason) ::hwsuite::detail::skip_test(__FILE__, __LINE__, (reason))

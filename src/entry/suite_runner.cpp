@@ -131,18 +131,14 @@ ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
 
 ListedTest listed(const TestCase& test) { return {test.name, test.benchmark, test.ignored}; }
 
-std::string_view log_word(TestOutcome outcome) {
-  switch (outcome) {
-    case TestOutcome::passed:
-      return "ok";
-    case TestOutcome::failed:
-      return "failed";
-    case TestOutcome::ignored:
-      return "ignored";
-    case TestOutcome::measured:
-      break;
+std::string_view log_word(const TestResult& result) {
+  if (result.verdict() == Verdict::skipped) {
+    return "ignored";
   }
-  return "bench";
+  if (is_failure(result.verdict())) {
+    return "failed";
+  }
+  return result.measured() ? "bench" : "ok";
 }
 
 // Reports each test of a run as the executor hands it over and finishes it: the writer's
@@ -165,25 +161,29 @@ class RunReporter final : public ExecutionEvents {
     TestResult result;
     result.name = std::string(test.name);
     result.benchmark = test.benchmark;
-    result.message = std::move(execution.message);
+    result.outcome = std::move(execution.outcome);
     result.bench = execution.bench;
     if (options_.timing && !execution.bench) {
-      apply_time_limits(execution.nanoseconds, execution.passed, result);
+      apply_time_limits(execution.nanoseconds, result);
     }
-    // An executed test passed, failed, or was measured; ignored ones are never executed.
-    if (!execution.passed) {
-      result.outcome = TestOutcome::failed;
+    const Verdict verdict = result.verdict();
+    if (is_failure(verdict)) {
       ++counts_.failed;
       result.output = std::move(execution.output);
+    } else if (verdict == Verdict::skipped) {
+      ++counts_.ignored;
     } else if (result.bench) {
-      result.outcome = TestOutcome::measured;
       ++counts_.measured;
     } else {
-      result.outcome = TestOutcome::passed;
       ++counts_.passed;
       if (options_.show_output) {
         result.output = std::move(execution.output);
         counts_.successes.push_back(Success{result.name, result.output});
+      }
+    }
+    for (const FailureRecord& failure : result.outcome.failures) {
+      if (auto written = writer_.failure_recorded(listed(test), failure); !written) {
+        return written;
       }
     }
     return report(std::move(result));
@@ -198,23 +198,24 @@ class RunReporter final : public ExecutionEvents {
     TestResult result;
     result.name = std::string(test.name);
     result.benchmark = test.benchmark;
-    result.outcome = TestOutcome::ignored;
+    result.outcome.verdict = Verdict::skipped;
     return report(std::move(result));
   }
 
  private:
   // The time shows in the report, coloured past the unit-test limits; with --ensure-time a
   // test past its critical limit fails.
-  void apply_time_limits(std::uint64_t nanoseconds, bool& passed, TestResult& result) const {
+  void apply_time_limits(std::uint64_t nanoseconds, TestResult& result) const {
     const TimeLimits& limits = options_.timing->unit;
     result.exec_time = elapsed(nanoseconds);
     const std::uint64_t milliseconds = nanoseconds / 1'000'000u;
     if (nanoseconds > limits.critical_ms * 1'000'000u) {
       result.time_class = TimeClass::critical;
-      if (options_.timing->error_on_excess && passed) {
-        passed = false;
-        result.message = "the test ran for " + decimal(milliseconds) +
-                         " ms, past its time limit of " + decimal(limits.critical_ms) + " ms";
+      if (options_.timing->error_on_excess && result.verdict() == Verdict::passed) {
+        result.outcome.verdict = Verdict::failed;
+        result.outcome.reason = "the test ran for " + decimal(milliseconds) +
+                                " ms, past its time limit of " + decimal(limits.critical_ms) +
+                                " ms";
       }
     } else if (nanoseconds > limits.warn_ms * 1'000'000u) {
       result.time_class = TimeClass::warn;
@@ -222,13 +223,16 @@ class RunReporter final : public ExecutionEvents {
   }
 
   Expected<void, IoError> report(TestResult result) {
-    if (auto logged = log_line(log_file_, log_word(result.outcome), result.name); !logged) {
+    if (auto logged = log_line(log_file_, log_word(result), result.name); !logged) {
       return logged;
     }
-    if (auto written = writer_.test_finished(result); !written) {
+    auto written = result.verdict() == Verdict::skipped     ? writer_.test_skipped(result)
+                   : result.verdict() == Verdict::timed_out ? writer_.test_timed_out(result)
+                                                            : writer_.test_finished(result);
+    if (!written) {
       return written;
     }
-    if (result.outcome == TestOutcome::failed) {
+    if (is_failure(result.verdict())) {
       counts_.failures.push_back(std::move(result));
     }
     return {};

@@ -15,8 +15,8 @@ namespace {
 TestResult failed_result() {
   TestResult result;
   result.name = "disk::write";
-  result.outcome = TestOutcome::failed;
-  result.message = "boom";
+  result.outcome.verdict = Verdict::failed;
+  result.outcome.reason = "boom";
   result.output = "partial\n";
   return result;
 }

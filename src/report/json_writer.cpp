@@ -106,17 +106,11 @@ std::string test_line_start(bool benchmark, std::string_view event, std::string_
   return line;
 }
 
-std::string_view event_of(TestOutcome outcome) {
-  switch (outcome) {
-    case TestOutcome::failed:
-      return "failed";
-    case TestOutcome::ignored:
-      return "ignored";
-    case TestOutcome::passed:
-    case TestOutcome::measured:
-      break;
+std::string_view event_of(Verdict verdict) {
+  if (verdict == Verdict::skipped) {
+    return "ignored";
   }
-  return "ok";
+  return is_failure(verdict) ? "failed" : "ok";
 }
 
 }  // namespace
@@ -135,7 +129,7 @@ std::string json_test_started_line(const ListedTest& test) {
 }
 
 std::string json_test_finished_line(const TestResult& result) {
-  std::string line = test_line_start(result.benchmark, event_of(result.outcome), result.name);
+  std::string line = test_line_start(result.benchmark, event_of(result.verdict()), result.name);
   if (result.bench) {
     line += R"(, "median": )";
     line += decimal(result.bench->median);
@@ -146,9 +140,12 @@ std::string json_test_finished_line(const TestResult& result) {
     line += R"(, "exec_time": )";
     line += shortest_seconds(result.exec_time->as_seconds());
   }
-  if (!result.message.empty()) {
+  // A failed test's failure message, or the reason a test skipped itself.
+  const std::string message =
+      result.verdict() == Verdict::skipped ? result.outcome.reason : result.message();
+  if (!message.empty()) {
     line += R"(, "message": ")";
-    append_json_string(line, result.message);
+    append_json_string(line, message);
     line += '"';
   }
   if (!result.output.empty()) {

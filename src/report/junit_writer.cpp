@@ -75,8 +75,8 @@ std::string junit_testcase(const TestResult& result) {
     element += three_decimal_seconds(result.exec_time->as_seconds());
     element += '"';
   }
-  const bool failed = result.outcome == TestOutcome::failed;
-  const bool ignored = result.outcome == TestOutcome::ignored;
+  const bool failed = is_failure(result.verdict());
+  const bool ignored = result.verdict() == Verdict::skipped;
   if (!failed && !ignored && result.output.empty()) {
     element += "/>";
     return element;
@@ -84,15 +84,20 @@ std::string junit_testcase(const TestResult& result) {
   element += '>';
   if (failed) {
     // The message attribute holds the first line of the failure; the element text all of it.
-    const std::string_view message = result.message;
+    const std::string text = result.message();
+    const std::string_view message = text;
     element += R"(<failure type="failure" message=")";
     append_xml_text(element, message.substr(0, message.find('\n')));
     element += R"(">)";
     append_xml_text(element, message);
     element += "</failure>";
   }
-  if (ignored) {
+  if (ignored && result.outcome.reason.empty()) {
     element += "<skipped/>";
+  } else if (ignored) {
+    element += R"(<skipped message=")";
+    append_xml_text(element, result.outcome.reason);
+    element += R"("/>)";
   }
   if (!result.output.empty()) {
     element += "<system-out>";
@@ -106,11 +111,6 @@ std::string junit_testcase(const TestResult& result) {
 Expected<void, IoError> JunitWriter::listing_start() { return {}; }
 
 Expected<void, IoError> JunitWriter::test_listed(const ListedTest& test) {
-  static_cast<void>(test);
-  return {};
-}
-
-Expected<void, IoError> JunitWriter::test_started(const ListedTest& test) {
   static_cast<void>(test);
   return {};
 }

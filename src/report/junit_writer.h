@@ -37,7 +37,6 @@ class JunitWriter final : public ReportWriter {
   Expected<void, IoError> listing_finish(const ListingCounts& counts) override;
   Expected<void, IoError> run_start(std::uint64_t test_count,
                                     std::optional<std::uint64_t> shuffle_seed) override;
-  Expected<void, IoError> test_started(const ListedTest& test) override;
   Expected<void, IoError> test_finished(const TestResult& result) override;
   Expected<bool, IoError> run_finish(const RunCounts& counts) override;
 

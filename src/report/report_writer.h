@@ -9,6 +9,7 @@
 
 #include "base/expected.h"
 #include "base/io_error.h"
+#include "report/test_outcome.h"
 
 namespace hwsuite {
 
@@ -38,21 +39,23 @@ struct BenchFigures {
   bool operator==(const BenchFigures&) const = default;
 };
 
-enum class TestOutcome : std::uint8_t { passed, failed, ignored, measured };
-
 // How a reported time compares with the test's time limits.
 enum class TimeClass : std::uint8_t { normal, warn, critical };
 
-// What became of one test case.
+// What became of one test case, as the writers report it.
 struct TestResult {
   std::string name;
   bool benchmark = false;  // declared as a benchmark (measured or run once as a test)
-  TestOutcome outcome = TestOutcome::passed;
-  std::string message;  // why it failed; empty otherwise
-  std::string output;   // what it wrote while captured, when the report is to show it
+  TestOutcome outcome;     // the verdict, the reason, the failure records
+  std::string output;      // what it wrote while captured, when the report is to show it
   std::optional<ElapsedTime> exec_time;  // present when times are reported
   TimeClass time_class = TimeClass::normal;
   std::optional<BenchFigures> bench;  // present for a measured benchmark
+
+  Verdict verdict() const { return outcome.verdict; }
+  bool measured() const { return bench.has_value(); }
+  // The failure message (empty unless the test failed).
+  std::string message() const { return failure_message(outcome); }
 };
 
 struct ListingCounts {
@@ -83,6 +86,11 @@ struct RunCounts {
 // One writer serves one listing or one run. The operations are called in the order
 // listing_start, listing_finish for a listing and run_start, run_finish for a run; each
 // returns the first I/O error its writes meet and writes nothing after it.
+//
+// The events of one test, between run_start and run_finish: test_started, then any of
+// failure_recorded and test_running_long, then exactly one of test_finished, test_skipped and
+// test_timed_out (each with the whole result). Every event but the listing and run operations
+// and test_finished has a default: a writer overrides only what it shows.
 class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
@@ -93,9 +101,38 @@ class ReportWriter {
   virtual Expected<void, IoError> listing_finish(const ListingCounts& counts) = 0;
   virtual Expected<void, IoError> run_start(std::uint64_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) = 0;
-  // Between run_start and run_finish: a test is handed to be run, and its result.
-  virtual Expected<void, IoError> test_started(const ListedTest& test) = 0;
+  // A test is handed to be run (or, ignored, is about to be reported).
+  virtual Expected<void, IoError> test_started(const ListedTest& test) {
+    static_cast<void>(test);
+    return {};
+  }
+  // One failure of a running test, in the order recorded, before its result. Nothing by
+  // default: the result carries every failure again.
+  virtual Expected<void, IoError> failure_recorded(const ListedTest& test,
+                                                   const FailureRecord& failure) {
+    static_cast<void>(test);
+    static_cast<void>(failure);
+    return {};
+  }
+  // A test has been running for `elapsed`, past the time it was expected to take. Nothing by
+  // default.
+  virtual Expected<void, IoError> test_running_long(const ListedTest& test,
+                                                    const ElapsedTime& elapsed) {
+    static_cast<void>(test);
+    static_cast<void>(elapsed);
+    return {};
+  }
+  // The result of a test that ran, passed or failed (a measured benchmark included).
   virtual Expected<void, IoError> test_finished(const TestResult& result) = 0;
+  // The result of a test that was ignored or skipped itself, with the reason when it gave one;
+  // by default reported as any other result.
+  virtual Expected<void, IoError> test_skipped(const TestResult& result) {
+    return test_finished(result);
+  }
+  // The result of a test stopped at its time limit; by default reported as any other result.
+  virtual Expected<void, IoError> test_timed_out(const TestResult& result) {
+    return test_finished(result);
+  }
   // The verdict: true when the run passed, which is exactly when `counts.failed` is 0.
   virtual Expected<bool, IoError> run_finish(const RunCounts& counts) = 0;
 };

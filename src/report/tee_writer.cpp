@@ -37,8 +37,28 @@ Expected<void, IoError> TeeWriter::test_started(const ListedTest& test) {
   return both(first_, second_, [&](ReportWriter& writer) { return writer.test_started(test); });
 }
 
+Expected<void, IoError> TeeWriter::failure_recorded(const ListedTest& test,
+                                                    const FailureRecord& failure) {
+  return both(first_, second_,
+              [&](ReportWriter& writer) { return writer.failure_recorded(test, failure); });
+}
+
+Expected<void, IoError> TeeWriter::test_running_long(const ListedTest& test,
+                                                     const ElapsedTime& elapsed) {
+  return both(first_, second_,
+              [&](ReportWriter& writer) { return writer.test_running_long(test, elapsed); });
+}
+
 Expected<void, IoError> TeeWriter::test_finished(const TestResult& result) {
   return both(first_, second_, [&](ReportWriter& writer) { return writer.test_finished(result); });
+}
+
+Expected<void, IoError> TeeWriter::test_skipped(const TestResult& result) {
+  return both(first_, second_, [&](ReportWriter& writer) { return writer.test_skipped(result); });
+}
+
+Expected<void, IoError> TeeWriter::test_timed_out(const TestResult& result) {
+  return both(first_, second_, [&](ReportWriter& writer) { return writer.test_timed_out(result); });
 }
 
 // Both writers finish, even when the first fails: the second may be a file that is to hold

@@ -18,7 +18,13 @@ class TeeWriter final : public ReportWriter {
   Expected<void, IoError> run_start(std::uint64_t test_count,
                                     std::optional<std::uint64_t> shuffle_seed) override;
   Expected<void, IoError> test_started(const ListedTest& test) override;
+  Expected<void, IoError> failure_recorded(const ListedTest& test,
+                                           const FailureRecord& failure) override;
+  Expected<void, IoError> test_running_long(const ListedTest& test,
+                                            const ElapsedTime& elapsed) override;
   Expected<void, IoError> test_finished(const TestResult& result) override;
+  Expected<void, IoError> test_skipped(const TestResult& result) override;
+  Expected<void, IoError> test_timed_out(const TestResult& result) override;
   Expected<bool, IoError> run_finish(const RunCounts& counts) override;
 
  private:

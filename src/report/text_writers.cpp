@@ -42,23 +42,29 @@ void append_line(std::string& text, std::string_view part) {
   }
 }
 
-struct Verdict {
+// The word (pretty) and character (terse) of a result, and their colour.
+struct VerdictText {
   std::string_view word;
+  std::string_view character;
   std::uint32_t colour;
 };
 
-Verdict verdict_of(TestOutcome outcome) {
-  switch (outcome) {
-    case TestOutcome::passed:
-      return {"ok", k_green};
-    case TestOutcome::failed:
-      return {"FAILED", k_red};
-    case TestOutcome::ignored:
-      return {"ignored", k_yellow};
-    case TestOutcome::measured:
+VerdictText verdict_text(const TestResult& result) {
+  switch (result.verdict()) {
+    case Verdict::passed:
+      if (result.measured()) {
+        return {"bench:", "b", k_cyan};
+      }
+      return {"ok", ".", k_green};
+    case Verdict::skipped:
+      return {"ignored", "i", k_yellow};
+    case Verdict::failed:
+    case Verdict::timed_out:
+    case Verdict::crashed:
+    case Verdict::exited:
       break;
   }
-  return {"bench:", k_cyan};
+  return {"FAILED", "F", k_red};
 }
 
 }  // namespace
@@ -130,11 +136,6 @@ Expected<void, IoError> TextWriter::test_listed(const ListedTest& test) {
   return write_piece(listing_line(test));
 }
 
-Expected<void, IoError> TextWriter::test_started(const ListedTest& test) {
-  static_cast<void>(test);
-  return {};
-}
-
 Expected<void, IoError> TextWriter::run_start(std::uint64_t test_count,
                                               std::optional<std::uint64_t> shuffle_seed) {
   return write_piece(run_start_line(test_count, shuffle_seed));
@@ -181,7 +182,7 @@ Expected<void, IoError> TextWriter::write_result(const RunCounts& counts) {
   }
   if (!counts.failures.empty()) {
     const auto entry = [](const TestResult& failure) {
-      return output_entry(failure.name, failure.output, failure.message);
+      return output_entry(failure.name, failure.output, failure.message());
     };
     if (auto written = write_section("\nfailures:\n", counts.failures, entry); !written) {
       return written;
@@ -216,10 +217,13 @@ Expected<void, IoError> PrettyWriter::test_finished(const TestResult& result) {
     std::string text;
     std::optional<std::uint32_t> colour;
   };
-  const Verdict verdict = verdict_of(result.outcome);
+  const VerdictText verdict = verdict_text(result);
   std::vector<Part> parts;
   parts.push_back({"test " + result.name + " ... ", std::nullopt});
   parts.push_back({std::string(verdict.word), verdict.colour});
+  if (result.verdict() == Verdict::skipped && !result.outcome.reason.empty()) {
+    parts.push_back({", " + result.outcome.reason, std::nullopt});
+  }
   if (result.bench) {
     parts.push_back({bench_figures_text(*result.bench), std::nullopt});
   }
@@ -257,11 +261,9 @@ Expected<void, IoError> TerseWriter::listing_finish(const ListingCounts& counts)
 }
 
 Expected<void, IoError> TerseWriter::test_finished(const TestResult& result) {
-  static constexpr std::string_view k_characters[] = {".", "F", "i", "b"};
-  const Verdict verdict = verdict_of(result.outcome);
+  const VerdictText verdict = verdict_text(result);
   line_open_ = true;
-  return sink_.write_coloured(k_characters[static_cast<std::size_t>(result.outcome)],
-                              verdict.colour, colour_on_);
+  return sink_.write_coloured(verdict.character, verdict.colour, colour_on_);
 }
 
 Expected<bool, IoError> TerseWriter::run_finish(const RunCounts& counts) {

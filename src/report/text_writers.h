@@ -40,7 +40,6 @@ class TextWriter : public ReportWriter {
   Expected<void, IoError> test_listed(const ListedTest& test) override;
   Expected<void, IoError> run_start(std::uint64_t test_count,
                                     std::optional<std::uint64_t> shuffle_seed) override;
-  Expected<void, IoError> test_started(const ListedTest& test) override;
   Expected<bool, IoError> run_finish(const RunCounts& counts) override;
 
  protected:

@@ -77,24 +77,24 @@ TEST(TextWriters, ShowTheOutputOfEachSuccess) {
             "finished in 0.00s\n\n");
 }
 
-TestResult result_of(std::string name, TestOutcome outcome) {
+TestResult result_of(std::string name, Verdict verdict) {
   TestResult result;
   result.name = std::move(name);
-  result.outcome = outcome;
+  result.outcome.verdict = verdict;
   return result;
 }
 
 TEST(TextWriters, ReportEachTestAndTheFailures) {
-  TestResult failed = result_of("disk::write", TestOutcome::failed);
-  failed.message = "assertion failed: n == 2\n  at disk.cpp:9";
+  TestResult failed = result_of("disk::write", Verdict::failed);
+  failed.outcome.reason = "assertion failed: n == 2\n  at disk.cpp:9";
   failed.output = "partial line";
-  TestResult timed = result_of("net::ping", TestOutcome::passed);
+  TestResult timed = result_of("net::ping", Verdict::passed);
   timed.exec_time = ElapsedTime{0, 1'500'000};
   timed.time_class = TimeClass::warn;
-  TestResult measured = result_of("net::ping_speed", TestOutcome::measured);
+  TestResult measured = result_of("net::ping_speed", Verdict::passed);
   measured.bench = BenchFigures{1'234'567, 89};
   const TestResult results[] = {failed, timed, measured,
-                                result_of("net::ping_slow", TestOutcome::ignored)};
+                                result_of("net::ping_slow", Verdict::skipped)};
   RunCounts counts = finished_counts();
   counts.passed = 1;
   counts.failed = 1;
@@ -134,16 +134,16 @@ TEST(TextWriters, ReportEachTestAndTheFailures) {
 }
 
 TEST(TextWriters, ColourTheVerdictAndTheTimeOfEachTestOnATerminal) {
-  TestResult failed = result_of("slow", TestOutcome::failed);
+  TestResult failed = result_of("slow", Verdict::failed);
   failed.exec_time = ElapsedTime{2, 0};
   failed.time_class = TimeClass::critical;
-  TestResult warned = result_of("warm", TestOutcome::passed);
+  TestResult warned = result_of("warm", Verdict::passed);
   warned.exec_time = ElapsedTime{0, 60'000'000};
   warned.time_class = TimeClass::warn;
   CapturedOutput output;
   PrettyWriter writer(OutputSink::terminal(output.out, mintty_description()), true);
-  for (const TestResult& result : {failed, warned, result_of("skip", TestOutcome::ignored),
-                                   result_of("ok", TestOutcome::passed)}) {
+  for (const TestResult& result :
+       {failed, warned, result_of("skip", Verdict::skipped), result_of("ok", Verdict::passed)}) {
     ASSERT_TRUE(writer.test_finished(result));
   }
   EXPECT_EQ(output.all(),
@@ -170,9 +170,9 @@ TEST(JsonWriter, ReportsEachTestAsOneLineThatEscapesWhatItCarries) {
   EXPECT_EQ(json_test_started_line({"speed", true, false}),
             R"({ "type": "bench", "event": "started", "name": "speed" })"
             "\n");
-  TestResult failed = result_of("t", TestOutcome::failed);
+  TestResult failed = result_of("t", Verdict::failed);
   failed.exec_time = ElapsedTime{1, 500'000'000};
-  failed.message = "boom";
+  failed.outcome.reason = "boom";
   failed.output = std::string("q\" b\\ n\n r\r t\t c\x01 d\x7f \xff\xc3 \xc3\xa9 ") + '\0';
   EXPECT_EQ(json_test_finished_line(failed),
             R"({ "type": "test", "event": "failed", "name": "t", "exec_time": 1.5, )"
@@ -180,31 +180,31 @@ TEST(JsonWriter, ReportsEachTestAsOneLineThatEscapesWhatItCarries) {
             "\xc3\xa9"
             R"( \u0000" })"
             "\n");
-  TestResult measured = result_of("speed", TestOutcome::measured);
+  TestResult measured = result_of("speed", Verdict::passed);
   measured.benchmark = true;
   measured.bench = BenchFigures{120, 7};
   EXPECT_EQ(json_test_finished_line(measured),
             R"({ "type": "bench", "event": "ok", "name": "speed", "median": 120, "deviation": 7 })"
             "\n");
-  EXPECT_EQ(json_test_finished_line(result_of("i", TestOutcome::ignored)),
+  EXPECT_EQ(json_test_finished_line(result_of("i", Verdict::skipped)),
             R"({ "type": "test", "event": "ignored", "name": "i" })"
             "\n");
 }
 
 TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
-  EXPECT_EQ(junit_testcase(result_of("ok_test", TestOutcome::passed)),
+  EXPECT_EQ(junit_testcase(result_of("ok_test", Verdict::passed)),
             R"(<testcase classname="test" name="ok_test"/>)");
-  EXPECT_EQ(junit_testcase(result_of("skip", TestOutcome::ignored)),
+  EXPECT_EQ(junit_testcase(result_of("skip", Verdict::skipped)),
             R"(<testcase classname="test" name="skip"><skipped/></testcase>)");
   // A passing test's output is in the result only when it is to be shown.
-  TestResult shown = result_of("shown", TestOutcome::passed);
+  TestResult shown = result_of("shown", Verdict::passed);
   shown.output = "pong\n";
   EXPECT_EQ(junit_testcase(shown),
             R"(<testcase classname="test" name="shown"><system-out>pong&#10;</system-out>)"
             R"(</testcase>)");
-  TestResult failed = result_of("t", TestOutcome::failed);
+  TestResult failed = result_of("t", Verdict::failed);
   failed.exec_time = ElapsedTime{0, 12'345'678};
-  failed.message = "a < b & \"c\"\n  at x.cpp:1";
+  failed.outcome.reason = "a < b & \"c\"\n  at x.cpp:1";
   failed.output = "]]> 'q'\r\t\x01\xff \xc3\xa9";
   EXPECT_EQ(junit_testcase(failed),
             R"(<testcase classname="test" name="t" time="0.012">)"
@@ -415,6 +415,53 @@ TEST(JunitWriter, FailsAtTheFinalLineFeedOnABrokenPipe) {
   ASSERT_FALSE(verdict);
   EXPECT_EQ(verdict.error(), IoError::from_errno(EPIPE));
   EXPECT_EQ(output.requests, std::vector<std::string>{"(failed)"});
+}
+
+}  // namespace
+}  // namespace hwsuite
+
+namespace hwsuite {
+namespace {
+
+TEST(ReportWriters, ShowTheReasonOfATestThatSkippedItself) {
+  TestResult skipped = result_of("needs_rig", Verdict::skipped);
+  skipped.outcome.reason = "no rig <attached> \"here\"";
+  CapturedOutput pretty;
+  ASSERT_TRUE(PrettyWriter(OutputSink::plain(pretty.out), false).test_skipped(skipped));
+  EXPECT_EQ(pretty.all(), "test needs_rig ... ignored, no rig <attached> \"here\"\n");
+  CapturedOutput terse;
+  ASSERT_TRUE(TerseWriter(OutputSink::plain(terse.out), false).test_skipped(skipped));
+  EXPECT_EQ(terse.all(), "i");
+  EXPECT_EQ(json_test_finished_line(skipped),
+            R"({ "type": "test", "event": "ignored", "name": "needs_rig", )"
+            R"("message": "no rig <attached> \"here\"" })"
+            "\n");
+  EXPECT_EQ(junit_testcase(skipped),
+            R"(<testcase classname="test" name="needs_rig">)"
+            R"(<skipped message="no rig &lt;attached&gt; &quot;here&quot;"/></testcase>)");
+}
+
+TEST(ReportWriters, ShowEveryFailureOfATestThenTheReason) {
+  TestResult failed = result_of("t", Verdict::crashed);
+  failed.outcome.failures = {{"a.cpp", 3, FailureOrigin::check, false, "x < y"},
+                             {"a.cpp", 4, FailureOrigin::message, true, "boom"}};
+  failed.outcome.reason = "the test's process was killed by signal 6 (Aborted)";
+  const std::string message =
+      "check failed: x < y\n  at a.cpp:3\nboom\n  at a.cpp:4\n"
+      "the test's process was killed by signal 6 (Aborted)";
+  EXPECT_EQ(failed.message(), message);
+  EXPECT_EQ(junit_testcase(failed),
+            R"(<testcase classname="test" name="t"><failure type="failure" message="check )"
+            R"(failed: x &lt; y">check failed: x &lt; y&#10;  at a.cpp:3&#10;boom&#10;  at )"
+            R"(a.cpp:4&#10;the test&apos;s process was killed by signal 6 (Aborted)</failure>)"
+            R"(</testcase>)");
+  CapturedOutput terse;
+  TerseWriter writer(OutputSink::plain(terse.out), false);
+  for (const Verdict verdict : {Verdict::failed, Verdict::timed_out, Verdict::crashed,
+                                Verdict::exited, Verdict::passed, Verdict::skipped}) {
+    ASSERT_TRUE(writer.test_finished(result_of("t", verdict)));
+  }
+  EXPECT_EQ(terse.all(), "FFFF.i");
 }
 
 }  // namespace

@@ -1,23 +1,35 @@
 #include "runner/assertions.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "base/decimal.h"
+#include "runner/recorder.h"
 
-namespace hwsuite::detail {
+namespace hwsuite {
+
+ValueWriter& ValueWriter::write(const char* text) {
+  text_->text += text != nullptr ? text : "(null)";
+  return *this;
+}
+
+ValueWriter& ValueWriter::write(const char* data, unsigned long size) {
+  text_->text.append(data, size);
+  return *this;
+}
+
+namespace detail {
 
 namespace {
-
-std::string location(const char* file, int line) {
-  return std::string("  at ") + (file != nullptr ? file : "?") + ":" + decimal(line);
-}
-
-void set(ValueText& text, std::string value) {
-  text.text = std::move(value);
-  text.printable = true;
-}
 
 // A string value in double quotes, with quotes, backslashes and control characters escaped.
 std::string quoted(std::string_view value) {
@@ -42,85 +54,161 @@ std::string quoted(std::string_view value) {
   return text;
 }
 
-struct Comparison {
-  const char* file;
-  int line;
-  const char* operation;
-  const char* left;
-  const char* right;
-  ValueText left_value;
-  ValueText right_value;
+template <typename Floating>
+void append_floating(ValueText& text, Floating value) {
+  char buffer[128];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  text.text.append(buffer, result.ptr);
+}
+
+struct Line {
+  const char* label;
+  ValueText value;
 };
+
+struct Failure {
+  CheckSite site;
+  FailureOrigin origin = FailureOrigin::check;
+  ValueText expression;
+  std::vector<std::unique_ptr<Line>> lines;
+  ValueText context;
+};
+
+FailureRecord record_of(const Failure& failure) {
+  FailureRecord record;
+  record.file = failure.site.file != nullptr ? failure.site.file : "?";
+  record.line = static_cast<std::uint32_t>(failure.site.line);
+  record.origin = failure.origin;
+  record.fatal = failure.site.fatal;
+  record.message = failure.expression.text;
+  for (const auto& line : failure.lines) {
+    record.message += '\n';
+    record.message += line->label;
+    record.message += ": ";
+    record.message += line->value.text;
+  }
+  if (!failure.context.text.empty()) {
+    record.message += "\n  ";
+    record.message += failure.context.text;
+  }
+  return record;
+}
+
+// "TYPE" of the exception being handled, demangled when it can be.
+std::string current_exception_type() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) {
+    return "an unknown type";
+  }
+  int status = 0;
+  char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name != nullptr ? name : type->name();
+  std::free(name);
+  return text;
+}
 
 }  // namespace
 
-void describe_bool(ValueText& text, bool value) { set(text, value ? "true" : "false"); }
+void describe_bool(ValueText& text, bool value) { text.text += value ? "true" : "false"; }
 
 void describe_char(ValueText& text, char value) {
   std::string character = quoted(std::string_view(&value, 1));
   character.front() = '\'';
   character.back() = '\'';
-  set(text, std::move(character));
+  text.text += character;
 }
 
-void describe_signed(ValueText& text, long long value) { set(text, decimal(value)); }
+void describe_signed(ValueText& text, long long value) { text.text += decimal(value); }
 
-void describe_unsigned(ValueText& text, unsigned long long value) { set(text, decimal(value)); }
+void describe_unsigned(ValueText& text, unsigned long long value) { text.text += decimal(value); }
 
-void describe_floating(ValueText& text, long double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  set(text, std::string(buffer, result.ptr));
-}
+void describe_float(ValueText& text, float value) { append_floating(text, value); }
+void describe_double(ValueText& text, double value) { append_floating(text, value); }
+void describe_long_double(ValueText& text, long double value) { append_floating(text, value); }
 
 void describe_string(ValueText& text, const char* data, unsigned long size) {
-  set(text, quoted(std::string_view(data, size)));
+  text.text += quoted(std::string_view(data, size));
 }
 
 void describe_c_string(ValueText& text, const char* value) {
-  set(text, value == nullptr ? std::string("(null)") : quoted(value));
+  text.text += value == nullptr ? std::string("(null)") : quoted(value);
 }
 
 void describe_pointer(ValueText& text, const void* value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%p", value);
-  set(text, buffer);
+  text.text += buffer;
+}
+
+void describe_unknown(ValueText& text) {
+  text.text += "(cannot be shown: give its type an operator<< or a hwsuite::Printer)";
+}
+
+void describe_current_exception(ValueText& text) {
+  try {
+    throw;
+  } catch (const TestStop&) {
+    throw;  // a check inside the expression stopped the test: not the expression's exception
+  } catch (const std::exception& exception) {
+    text.text += current_exception_type() + ": " + quoted(exception.what());
+  } catch (...) {
+    text.text += current_exception_type();
+  }
+}
+
+int compare_c_strings(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) {
+    return (a == nullptr ? 0 : 1) - (b == nullptr ? 0 : 1);
+  }
+  return std::strcmp(a, b);
+}
+
+bool contains(const char* text, const char* part) {
+  return text != nullptr && part != nullptr && std::strstr(text, part) != nullptr;
+}
+
+CheckFailure::CheckFailure(const CheckSite& site) : state_(new Failure{site, {}, {}, {}, {}}) {}
+
+CheckFailure::~CheckFailure() { delete static_cast<Failure*>(state_); }
+
+CheckFailure& CheckFailure::expression(const char* text) {
+  static_cast<Failure*>(state_)->expression.text += text != nullptr ? text : "(null)";
+  return *this;
+}
+
+ValueText& CheckFailure::expression_value() { return static_cast<Failure*>(state_)->expression; }
+
+ValueText& CheckFailure::value_line(const char* label) {
+  auto& lines = static_cast<Failure*>(state_)->lines;
+  lines.push_back(std::make_unique<Line>(Line{label, {}}));
+  return lines.back()->value;
+}
+
+ValueText& CheckFailure::context_line() { return static_cast<Failure*>(state_)->context; }
+
+bool CheckFailure::record() { return record_failure(record_of(*static_cast<Failure*>(state_))); }
+
+void condition_failed(const char* file, int line, bool fatal, const char* expression) {
+  CheckFailure failure(CheckSite{file, line, fatal});
+  failure.expression(expression);
+  if (failure.record()) {
+    stop_test();
+  }
+}
+
+void fail_with_context(CheckFailure& failure) {
+  static_cast<Failure*>(failure.state_)->origin = FailureOrigin::message;
+  if (failure.record()) {
+    stop_test();
+  }
+  throw TestStop();  // stop_test returns only while unwinding; HW_FAIL never returns
 }
 
 void fail(const char* file, int line, const char* message) {
-  throw TestFailure(std::string(message != nullptr ? message : "(null)") + "\n" +
-                    location(file, line));
+  CheckFailure failure(CheckSite{file, line, true});
+  failure.expression(message);
+  fail_with_context(failure);
 }
 
-void assertion_failed(const char* file, int line, const char* expression) {
-  throw TestFailure(std::string("assertion failed: ") + expression + "\n" + location(file, line));
-}
-
-ComparisonFailure::ComparisonFailure(const char* file, int line, const char* operation,
-                                     const char* left, const char* right)
-    : state_(new Comparison{file, line, operation, left, right, {}, {}}) {}
-
-ComparisonFailure::~ComparisonFailure() { delete static_cast<Comparison*>(state_); }
-
-ValueText& ComparisonFailure::left() { return static_cast<Comparison*>(state_)->left_value; }
-
-ValueText& ComparisonFailure::right() { return static_cast<Comparison*>(state_)->right_value; }
-
-void ComparisonFailure::raise() {
-  const Comparison& c = *static_cast<Comparison*>(state_);
-  std::string message = "assertion failed: ";
-  message += c.left;
-  message += ' ';
-  message += c.operation;
-  message += ' ';
-  message += c.right;
-  message += '\n';
-  if (c.left_value.printable && c.right_value.printable) {
-    message += "   left: " + c.left_value.text + "\n";
-    message += "  right: " + c.right_value.text + "\n";
-  }
-  message += location(c.file, c.line);
-  throw TestFailure(std::move(message));
-}
-
-}  // namespace hwsuite::detail
+}  // namespace detail
+}  // namespace hwsuite

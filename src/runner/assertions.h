@@ -1,31 +1,17 @@
 #pragma once
-// TestFailure: what a failed check throws to end a test, and the text of compared values.
+// The checks' side in the harness: the text of compared values, and the failures that checks
+// put together and hand to the recorder.
 
 #include <string>
-#include <utility>
 
 #include "hwsuite/hwsuite.h"
 
-namespace hwsuite {
+namespace hwsuite::detail {
 
-// Thrown by HW_ASSERT, HW_ASSERT_EQ, HW_ASSERT_NE and HW_FAIL. Not derived from
-// std::exception, so that a test's own `catch (const std::exception&)` does not swallow it.
-class TestFailure {
- public:
-  explicit TestFailure(std::string message) : message_(std::move(message)) {}
-  const std::string& message() const { return message_; }
-
- private:
-  std::string message_;
-};
-
-namespace detail {
-
+// The text of one value (or of one line of a failure), as a failed check shows it.
 class ValueText {
  public:
   std::string text;
-  bool printable = false;
 };
 
-}  // namespace detail
-}  // namespace hwsuite
+}  // namespace hwsuite::detail

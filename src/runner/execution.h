@@ -25,8 +25,7 @@ struct ExecutionSettings {
 
 // What became of one test, as the executor saw it.
 struct Execution {
-  bool passed = false;
-  std::string message;  // why it failed
+  TestOutcome outcome;  // the verdict, the reason, the failures recorded
   std::string output;   // what it wrote while captured
   std::uint64_t nanoseconds = 0;
   std::optional<BenchFigures> bench;
@@ -37,7 +36,7 @@ struct Execution {
 class ExecutionEvents {
  public:
   virtual ~ExecutionEvents() = default;
-  // `tests[index]` is handed to a worker (or starts, in process).
+  // `tests[index]` starts running (in its worker, or in process).
   virtual Expected<void, IoError> started(std::size_t index) = 0;
   virtual Expected<void, IoError> finished(std::size_t index, Execution execution) = 0;
 };
@@ -46,13 +45,14 @@ class ExecutionEvents {
 // text is cut and says how much was dropped.
 inline constexpr std::size_t k_kept_output_bytes = std::size_t{1} << 20;
 
+// `text`, which was `full_size` bytes long, cut to k_kept_output_bytes with a note of how
+// much was dropped.
+void keep_bounded(std::string& text, std::uint64_t full_size);
+
 // Runs `tests` in their order, reporting each through `events`. In worker processes a test
 // that crashes, calls exit or corrupts its worker fails alone, with the cause, and the others
 // go on; in process, such a test ends the harness.
 Expected<void, IoError> execute_tests(std::span<const TestCase* const> tests,
                                       const ExecutionSettings& settings, ExecutionEvents& events);
-
-// The failure message for a worker that ended with wait status `status` during a test.
-std::string worker_ended_message(int status);
 
 }  // namespace hwsuite

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/system.h"
-#include "runner/assertions.h"
+#include "hwsuite/hwsuite.h"
+#include "runner/recorder.h"
 
 namespace hwsuite {
 
@@ -80,8 +81,15 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
   }
 }
 
-// Runs the body; the failure's text, or nothing when the body returned.
-std::optional<std::string> failure_of(const TestCase& test, BenchState& state) {
+// Runs the body with the recorder on; what it recorded, and what left it.
+TestOutcome record_body(const TestCase& test, BenchState& state) {
+  begin_recording();
+  const auto record_exception = [](FailureOrigin origin, std::string message) {
+    FailureRecord failure;
+    failure.origin = origin;
+    failure.message = std::move(message);
+    static_cast<void>(record_failure(std::move(failure)));
+  };
   try {
     if (test.benchmark) {
       Bencher bencher(&state);
@@ -89,14 +97,24 @@ std::optional<std::string> failure_of(const TestCase& test, BenchState& state) {
     } else {
       test.test();
     }
-  } catch (const TestFailure& failure) {
-    return failure.message();
+  } catch (const TestStop&) {
+    // the failure or the skip is recorded
   } catch (const std::exception& exception) {
-    return std::string("the test threw an exception: ") + exception.what();
+    record_exception(FailureOrigin::exception, exception.what());
   } catch (...) {
-    return std::string("the test threw an exception that is not a std::exception");
+    record_exception(FailureOrigin::foreign_exception, {});
   }
-  return std::nullopt;
+  return end_recording();
+}
+
+// True when one of the failures' own messages contains `expected`.
+bool any_message_contains(const TestOutcome& outcome, std::string_view expected) {
+  for (const FailureRecord& failure : outcome.failures) {
+    if (failure.message.find(expected) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -113,28 +131,30 @@ void Bencher::measure(void (*repeat)(void*, unsigned long long), void* body) {
 BodyOutcome run_test_body(const TestCase& test, bool measure) {
   BenchState state;
   state.measure = measure && test.benchmark;
-  const std::optional<std::string> failure = failure_of(test, state);
-  BodyOutcome outcome;
-  if (!test.should_fail) {
-    outcome.passed = !failure;
-    outcome.message = failure.value_or("");
-    if (outcome.passed && state.measure) {
-      outcome.bench = state.figures.value_or(BenchFigures{});
+  BodyOutcome body;
+  body.outcome = record_body(test, state);
+  TestOutcome& outcome = body.outcome;
+  if (!test.should_fail || outcome.verdict == Verdict::skipped) {
+    if (outcome.verdict == Verdict::passed && state.measure) {
+      body.bench = state.figures.value_or(BenchFigures{});
     }
-    return outcome;
+    return body;
   }
-  if (!failure) {
-    outcome.message = "the test did not fail, and it should have";
-    return outcome;
+  if (outcome.verdict == Verdict::passed) {
+    outcome.verdict = Verdict::failed;
+    outcome.reason = "the test did not fail, and it should have";
+    return body;
   }
-  if (test.expected_message && failure->find(*test.expected_message) == std::string::npos) {
-    outcome.message = "the test failed, but its failure does not contain the expected text\n";
-    outcome.message += "  failure: " + *failure + "\n";
-    outcome.message += "  expected text: " + std::string(*test.expected_message);
-    return outcome;
+  if (test.expected_message && !any_message_contains(outcome, *test.expected_message)) {
+    const std::string failure = failure_message(outcome);
+    outcome.reason = "the test failed, but its failure does not contain the expected text\n";
+    outcome.reason += "  failure: " + failure + "\n";
+    outcome.reason += "  expected text: " + std::string(*test.expected_message);
+    outcome.failures.clear();
+    return body;
   }
-  outcome.passed = true;
-  return outcome;
+  outcome = TestOutcome{};
+  return body;
 }
 
 }  // namespace hwsuite

@@ -10,15 +10,16 @@
 namespace hwsuite {
 
 struct BodyOutcome {
-  bool passed = false;
-  std::string message;  // why it failed
-  std::optional<BenchFigures> bench;
+  TestOutcome outcome;
+  std::optional<BenchFigures> bench;  // for a measured benchmark that passed
 };
 
-// Runs the body of `test`: a benchmark's body is measured when `measure` is set, and runs once
-// as a test otherwise. A failed check, HW_FAIL, or any exception that leaves the body fails
-// it; a test that should fail passes only when its body fails, with the expected text in the
-// failure when one is given.
+// Runs the body of `test` with the recorder on: a benchmark's body is measured when `measure`
+// is set, and runs once as a test otherwise. A failed check (fatal or not), HW_FAIL, or any
+// exception that leaves the body fails it; HW_SKIP skips it. A test that should fail passes
+// only when its body fails, with the expected text in the own message of one of its failures
+// (the check's text, the HW_FAIL message, the exception's what()) when one is given; a skip
+// is a skip whatever the test expected.
 BodyOutcome run_test_body(const TestCase& test, bool measure);
 
 }  // namespace hwsuite

@@ -2,33 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "hwsuite/hwsuite.h"
+#include "runner/recorder.h"
 #include "runner/test_case.h"
 
 namespace hwsuite {
+
+inline void PrintTo(const FailureRecord& failure, std::ostream* out) {
+  *out << "{" << failure.file << ":" << failure.line << " origin "
+       << static_cast<int>(failure.origin) << (failure.fatal ? " fatal " : " non-fatal ")
+       << testing::PrintToString(failure.message) << "}";
+}
+
+inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
+  *out << "{verdict " << static_cast<int>(outcome.verdict) << ", "
+       << testing::PrintToString(outcome.reason) << ", " << testing::PrintToString(outcome.failures)
+       << "}";
+}
+
 namespace {
 
-// The bodies below run in this process; each stands for one kind of test.
-void passes() { HW_ASSERT(true); }
-void fails_an_assertion() { HW_ASSERT(1 > 2); }
-void fails_a_comparison() {
-  const std::string text = "a\"b\n";
-  HW_ASSERT_EQ(text, std::string("ab"));
+// Set by each body on the line before its (first) check.
+int g_line = 0;
+
+FailureRecord check_failure(std::string message, bool fatal = true) {
+  return FailureRecord{__FILE__, static_cast<std::uint32_t>(g_line + 1), FailureOrigin::check,
+                       fatal, std::move(message)};
 }
-void fails_a_mixed_sign_comparison() { HW_ASSERT_EQ(-1, 4294967295u); }
-void passes_a_mixed_sign_comparison() { HW_ASSERT_EQ(7u, 7); }
-void fails_an_inequality() { HW_ASSERT_NE(3, 3); }
-void fails_with_a_message() { HW_FAIL("boom"); }
-void throws() { throw std::out_of_range("frame too short"); }
-void throws_a_number() { throw 42; }
-struct Opaque {
-  bool operator==(const Opaque&) const { return false; }
-};
-void fails_on_unprintable_values() { HW_ASSERT_EQ(Opaque{}, Opaque{}); }
 
 TestCase test_of(void (*body)(), bool should_fail = false,
                  std::optional<std::string_view> expected = std::nullopt) {
@@ -40,60 +51,345 @@ TestCase test_of(void (*body)(), bool should_fail = false,
   return test;
 }
 
+TestOutcome run(void (*body)(), bool should_fail = false,
+                std::optional<std::string_view> expected = std::nullopt) {
+  return run_test_body(test_of(body, should_fail, expected), false).outcome;
+}
+
+TestOutcome failed_with(std::vector<FailureRecord> failures) {
+  return TestOutcome{Verdict::failed, "", std::move(failures)};
+}
+
+struct Opaque {
+  bool operator==(const Opaque&) const { return false; }
+};
+
 TEST(RunTestBody, JudgesEachKindOfBody) {
   struct Case {
     const char* label;
-    TestCase test;
-    bool passed;
-    std::vector<std::string> message_parts;
+    void (*body)();
+    // Called after the body ran, when g_line is known.
+    TestOutcome (*expected)();
   };
   const Case cases[] = {
-      {"passes", test_of(passes), true, {}},
+      {"passes", [] { HW_ASSERT(true); }, [] { return TestOutcome{}; }},
       {"assertion",
-       test_of(fails_an_assertion),
-       false,
-       {"assertion failed: 1 > 2\n  at ", "test_body_test.cpp:"}},
+       [] {
+         g_line = __LINE__;
+         HW_ASSERT(1 > 2);
+       },
+       [] { return failed_with({check_failure("1 > 2")}); }},
       {"comparison",
-       test_of(fails_a_comparison),
-       false,
-       {"assertion failed: text == std::string(\"ab\")\n   left: \"a\\\"b\\n\"\n  right: "
-        "\"ab\"\n"}},
+       [] {
+         const std::string text = "a\"b\n";
+         g_line = __LINE__;
+         HW_ASSERT_EQ(text, std::string("ab"));
+       },
+       [] {
+         return failed_with({check_failure(
+             "text == std::string(\"ab\")\n   left: \"a\\\"b\\n\"\n  right: \"ab\"")});
+       }},
       {"mixed signs",
-       test_of(fails_a_mixed_sign_comparison),
-       false,
-       {"   left: -1\n  right: 4294967295\n"}},
-      {"mixed signs equal", test_of(passes_a_mixed_sign_comparison), true, {}},
-      {"inequality", test_of(fails_an_inequality), false, {"assertion failed: 3 != 3\n"}},
-      {"message", test_of(fails_with_a_message), false, {"boom\n  at "}},
-      {"exception", test_of(throws), false, {"the test threw an exception: frame too short"}},
-      {"other exception", test_of(throws_a_number), false, {"not a std::exception"}},
+       [] {
+         g_line = __LINE__;
+         HW_ASSERT_EQ(-1, 4294967295u);
+       },
+       [] {
+         return failed_with({check_failure("-1 == 4294967295u\n   left: -1\n  right: 4294967295")});
+       }},
+      {"mixed signs, equal", [] { HW_ASSERT_EQ(7u, 7); }, [] { return TestOutcome{}; }},
+      {"inequality",
+       [] {
+         g_line = __LINE__;
+         HW_ASSERT_NE(3, 3);
+       },
+       [] { return failed_with({check_failure("3 != 3\n   left: 3\n  right: 3")}); }},
+      {"message",
+       [] {
+         g_line = __LINE__;
+         HW_FAIL("boom");
+       },
+       [] {
+         FailureRecord failure = check_failure("boom");
+         failure.origin = FailureOrigin::message;
+         return failed_with({failure});
+       }},
+      {"message and context",
+       [] {
+         g_line = __LINE__;
+         HW_FAIL("boom", "at step ", 3);
+       },
+       [] {
+         FailureRecord failure = check_failure("boom\n  at step 3");
+         failure.origin = FailureOrigin::message;
+         return failed_with({failure});
+       }},
+      {"exception", [] { throw std::out_of_range("frame too short"); },
+       [] {
+         return failed_with({{"", 0, FailureOrigin::exception, true, "frame too short"}});
+       }},
+      {"other exception", [] { throw 42; },
+       [] {
+         return failed_with({{"", 0, FailureOrigin::foreign_exception, true, ""}});
+       }},
       {"unprintable",
-       test_of(fails_on_unprintable_values),
-       false,
-       {"assertion failed: Opaque{} == Opaque{}\n  at "}},
-      {"should fail, fails", test_of(fails_with_a_message, true), true, {}},
-      {"should fail, passes", test_of(passes, true), false, {"the test did not fail"}},
-      {"should fail, expected text", test_of(throws, true, "too short"), true, {}},
-      {"should fail, other text",
-       test_of(throws, true, "too long"),
-       false,
-       {"does not contain the expected text",
-        "failure: the test threw an exception: frame too "
-        "short\n",
-        "expected text: too long"}},
+       [] {
+         g_line = __LINE__;
+         HW_ASSERT_EQ(Opaque{}, Opaque{});
+       },
+       [] {
+         const std::string note =
+             "(cannot be shown: give its type an operator<< or a hwsuite::Printer)";
+         return failed_with(
+             {check_failure("Opaque{} == Opaque{}\n   left: " + note + "\n  right: " + note)});
+       }},
+      {"checks go on, an assertion stops",
+       [] {
+         g_line = __LINE__;
+         HW_CHECK_LT(2, 1);
+         HW_CHECK(true);
+         HW_CHECK_GE(1, 2, "second");
+         HW_ASSERT(false);
+         HW_CHECK(false);  // not reached
+       },
+       [] {
+         FailureRecord first = check_failure("2 < 1\n   left: 2\n  right: 1", false);
+         FailureRecord second = check_failure("1 >= 2\n   left: 1\n  right: 2\n  second", false);
+         second.line += 2;
+         FailureRecord fatal = check_failure("false");
+         fatal.line += 3;
+         return failed_with({first, second, fatal});
+       }},
+      {"a swallowed assertion still fails",
+       [] {
+         try {
+           g_line = __LINE__;
+           HW_ASSERT_GT(1, 2);
+         } catch (...) {
+         }
+       },
+       [] { return failed_with({check_failure("1 > 2\n   left: 1\n  right: 2")}); }},
+      {"skip",
+       [] {
+         HW_SKIP("no rig attached");
+         HW_FAIL("not reached");
+       },
+       [] {
+         return TestOutcome{Verdict::skipped, "no rig attached", {}};
+       }},
+      {"a failure before a skip fails",
+       [] {
+         g_line = __LINE__;
+         HW_CHECK(false);
+         HW_SKIP("no rig attached");
+       },
+       [] { return failed_with({check_failure("false", false)}); }},
+      {"a fatal check on another thread ends that thread, and the test fails at its end",
+       [] {
+         std::thread([] {
+           g_line = __LINE__;
+           HW_ASSERT_EQ(1, 2, "on a thread");
+           HW_FAIL("not reached");
+         }).join();
+         HW_CHECK(true);
+       },
+       [] {
+         return failed_with({check_failure("1 == 2\n   left: 1\n  right: 2\n  on a thread")});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const BodyOutcome outcome = run_test_body(c.test, false);
-    EXPECT_EQ(outcome.passed, c.passed);
-    for (const std::string& part : c.message_parts) {
-      EXPECT_NE(outcome.message.find(part), std::string::npos) << outcome.message;
-    }
-    if (c.passed) {
-      EXPECT_EQ(outcome.message, "");
-    }
-    EXPECT_FALSE(outcome.bench);
+    const BodyOutcome body = run_test_body(test_of(c.body), false);
+    EXPECT_EQ(body.outcome, c.expected());
+    EXPECT_FALSE(body.bench);
   }
+}
+
+TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
+  g_line = 0;
+  const TestOutcome outcome = run([] {
+    g_line = __LINE__;
+    HW_CHECK_EQ(1, 2);
+    HW_FAIL("boom");
+  });
+  const std::string at = "\n  at " + std::string(__FILE__) + ":";
+  EXPECT_EQ(failure_message(outcome), "check failed: 1 == 2\n   left: 1\n  right: 2" + at +
+                                          std::to_string(g_line + 1) + "\nboom" + at +
+                                          std::to_string(g_line + 2));
+  EXPECT_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
+            "the test threw an exception: bad");
+  EXPECT_EQ(failure_message(run([] { throw 1; })),
+            "the test threw an exception that is not a std::exception");
+}
+
+void passes() {}
+void fails_with_text() { HW_FAIL("frame too short"); }
+void fails_a_check() { HW_ASSERT_EQ(1, 2); }
+void skips() { HW_SKIP("later"); }
+
+TEST(RunTestBody, MatchesAShouldFailTestsTextAgainstTheFailuresOwnMessagesOnly) {
+  EXPECT_EQ(run(fails_with_text, true), TestOutcome{});
+  EXPECT_EQ(run(fails_with_text, true, "too short"), TestOutcome{});
+  EXPECT_EQ(run([] { throw std::length_error("too short"); }, true, "too short"), TestOutcome{});
+  EXPECT_EQ(run(fails_a_check, true, "right: 2"), TestOutcome{});
+  EXPECT_EQ(run(passes, true, "x"),
+            (TestOutcome{Verdict::failed, "the test did not fail, and it should have", {}}));
+  EXPECT_EQ(run(skips, true, "x"), (TestOutcome{Verdict::skipped, "later", {}}));
+  // The location, the file name and the harness's words are not the failure's own message.
+  for (const char* text : {"test_body_test.cpp", "  at ", "assertion failed", "exception"}) {
+    SCOPED_TRACE(text);
+    const TestOutcome outcome =
+        run(text[0] == 'e' ? +[] { throw std::runtime_error("bad"); } : fails_a_check, true, text);
+    EXPECT_EQ(outcome.verdict, Verdict::failed);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.reason.rfind(
+                  "the test failed, but its failure does not contain the expected text\n  "
+                  "failure: ",
+                  0),
+              0u);
+    EXPECT_TRUE(outcome.reason.ends_with(std::string("\n  expected text: ") + text));
+  }
+}
+
+enum class Colour { red = 2 };
+enum class Shape { square };
+std::ostream& operator<<(std::ostream& out, Shape) { return out << "Shape::square"; }
+
+struct Point {
+  int x;
+  int y;
+  bool operator==(const Point&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Point& p) {
+  return out << "(" << p.x << ", " << p.y << ")";
+}
+
+struct Temperature {
+  double celsius;
+  bool operator==(const Temperature&) const = default;
+};
+
+}  // namespace
+}  // namespace hwsuite
+
+template <>
+struct hwsuite::Printer<hwsuite::Temperature> {
+  static void print(ValueWriter& out, const Temperature& t) {
+    out.value(t.celsius).write(
+        " \xc2\xb0"
+        "C");
+  }
+};
+
+namespace hwsuite {
+namespace {
+
+// The two value lines of a failed equality of `a` and `b`.
+template <typename A, typename B>
+std::string shown(const A& a, const B& b) {
+  begin_recording();
+  try {
+    HW_ASSERT_EQ(a, b);
+  } catch (const TestStop&) {
+  }
+  const TestOutcome outcome = end_recording();
+  if (outcome.failures.size() != 1) {
+    return "(no failure)";
+  }
+  const std::string& message = outcome.failures[0].message;
+  return message.substr(message.find('\n') + 1);
+}
+
+TEST(Checks, ShowEveryKindOfValue) {
+  const char text[] = "abc";
+  char other[] = "abd";
+  const std::map<std::string, int> counts = {{"a", 1}};
+  const std::pair<int, std::string_view> pair = {1, "x"};
+  EXPECT_EQ(shown(std::vector<int>{1, 2}, std::vector<int>{1}), "   left: [1, 2]\n  right: [1]");
+  EXPECT_EQ(shown(std::array<char, 2>{'a', '\n'}, std::array<char, 2>{}),
+            "   left: ['a', '\\n']\n  right: ['\\x00', '\\x00']");
+  EXPECT_EQ(shown(pair, std::pair<int, std::string_view>{2, "y"}),
+            "   left: (1, \"x\")\n  right: (2, \"y\")");
+  EXPECT_EQ(shown(std::optional<int>(3), std::optional<int>()),
+            "   left: optional(3)\n  right: nullopt");
+  EXPECT_EQ(shown(counts, std::map<std::string, int>{}), "   left: [(\"a\", 1)]\n  right: []");
+  EXPECT_EQ(shown(std::string_view("a"), "b"), "   left: \"a\"\n  right: \"b\"");
+  EXPECT_EQ(shown(text, other), "   left: \"abc\"\n  right: \"abd\"");
+  EXPECT_EQ(shown(Colour::red, Colour{3}), "   left: 2\n  right: 3");
+  EXPECT_EQ(shown(Point{1, 2}, Point{2, 1}), "   left: (1, 2)\n  right: (2, 1)");
+  EXPECT_EQ(shown(std::vector<Point>{{1, 2}}, std::vector<Point>{}),
+            "   left: [(1, 2)]\n  right: []");
+  EXPECT_EQ(shown(Temperature{21.5}, Temperature{-3}),
+            "   left: 21.5 \xc2\xb0"
+            "C\n  right: -3 \xc2\xb0"
+            "C");
+  EXPECT_EQ(shown(0.1, 0.2f), "   left: 0.1\n  right: 0.2");
+  EXPECT_EQ(shown(static_cast<const char*>(nullptr), "x"), "   left: (null)\n  right: \"x\"");
+  EXPECT_EQ(shown(std::vector<Opaque>{{}}, std::vector<Opaque>{}),
+            "   left: (cannot be shown: give its type an operator<< or a hwsuite::Printer)\n"
+            "  right: (cannot be shown: give its type an operator<< or a hwsuite::Printer)");
+  std::vector<int> many(150, 7);
+  const std::string shown_many = shown(many, std::vector<int>{});
+  EXPECT_EQ(shown_many.substr(shown_many.find("7, 7, ...]")), "7, 7, ...]\n  right: []");
+  // An enumeration with an operator<< shows with it.
+  begin_recording();
+  HW_CHECK_NE(Shape::square, Shape::square);
+  EXPECT_EQ(end_recording().failures.at(0).message,
+            "Shape::square != Shape::square\n   left: Shape::square\n  right: Shape::square");
+}
+
+TEST(Checks, CompareCStringsByTheirContents) {
+  const std::string abc = "abc";
+  char buffer[] = "abc";
+  const char* pointer = abc.c_str();
+  begin_recording();
+  HW_CHECK_EQ(pointer, "abc");
+  HW_CHECK_EQ(buffer, pointer);
+  HW_CHECK_LT(pointer, "abd");
+  HW_CHECK_NE(static_cast<const char*>(nullptr), pointer);
+  HW_CHECK_EQ(static_cast<const char*>(nullptr), static_cast<char*>(nullptr));
+  EXPECT_EQ(end_recording(), TestOutcome{});
+  // Addresses are compared when the test asks for them.
+  begin_recording();
+  HW_CHECK_EQ(static_cast<const void*>(pointer), static_cast<const void*>(buffer));
+  const TestOutcome outcome = end_recording();
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].message.find("   left: 0x"),
+            std::string("static_cast<const void*>(pointer) == static_cast<const void*>(buffer)\n")
+                .size());
+}
+
+TEST(Recorder, KeepsFailuresFromOtherThreadsAndBoundsWhatItKeeps) {
+  begin_recording();
+  std::thread([] {
+    HW_CHECK_EQ(1, 2);
+    HW_CHECK(false, "still running");
+  }).join();
+  TestOutcome outcome = end_recording();
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[1].message, "false\n  still running");
+
+  begin_recording();
+  const std::string long_text(k_kept_failure_bytes / 2, 'x');
+  HW_CHECK(false, long_text);
+  HW_CHECK(false, long_text);
+  HW_CHECK(false);
+  outcome = end_recording();
+  ASSERT_EQ(outcome.failures.size(), 3u);
+  EXPECT_EQ(outcome.failures[0].message, "false\n  " + long_text);
+  // The second is cut where the two reach the bound (the file name counts too).
+  const std::size_t kept =
+      k_kept_failure_bytes - outcome.failures[0].message.size() - std::string_view(__FILE__).size();
+  const std::string note =
+      "\n[" + std::to_string(long_text.size() + 8 - kept) + " more bytes not shown]";
+  EXPECT_EQ(outcome.failures[1].message.size(), kept + note.size());
+  EXPECT_TRUE(outcome.failures[1].message.ends_with("xx" + note));
+  EXPECT_EQ(outcome.failures[2].message, "[1 more failures not shown]");
+  EXPECT_EQ(outcome.failures[2].origin, FailureOrigin::message);
+
+  // Nothing recorded before a test carries over into it.
+  begin_recording();
+  EXPECT_EQ(end_recording(), TestOutcome{});
 }
 
 int iterations_seen = 0;
@@ -108,12 +404,12 @@ TEST(RunTestBody, RunsABenchmarkOnceAsATestAndMeasuresItWhenAsked) {
   bench.bench = counting_bench;
   iterations_seen = 0;
   const BodyOutcome once = run_test_body(bench, false);
-  EXPECT_TRUE(once.passed);
+  EXPECT_EQ(once.outcome, TestOutcome{});
   EXPECT_EQ(iterations_seen, 1);
   EXPECT_FALSE(once.bench);
 
   const BodyOutcome measured = run_test_body(bench, true);
-  EXPECT_TRUE(measured.passed);
+  EXPECT_EQ(measured.outcome, TestOutcome{});
   ASSERT_TRUE(measured.bench);
   EXPECT_GT(iterations_seen, 1000);
 }

@@ -1,0 +1,133 @@
+#include "runner/execution.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hwsuite/hwsuite.h"
+#include "runner/worker_record.h"
+
+namespace hwsuite {
+namespace {
+
+// The events of one execution, in order, and each test's execution by name.
+class Recorder final : public ExecutionEvents {
+ public:
+  explicit Recorder(std::span<const TestCase* const> tests) : tests_(tests) {}
+
+  Expected<void, IoError> started(std::size_t index) override {
+    events.push_back("started " + std::string(tests_[index]->name));
+    return {};
+  }
+  Expected<void, IoError> finished(std::size_t index, Execution execution) override {
+    const std::string name(tests_[index]->name);
+    events.push_back((is_failure(execution.outcome.verdict) ? "failed " : "ok ") + name);
+    executions[name] = std::move(execution);
+    return {};
+  }
+
+  std::vector<std::string> events;
+  std::map<std::string, Execution> executions;
+
+ private:
+  std::span<const TestCase* const> tests_;
+};
+
+TestCase test_of(std::string_view name, void (*body)()) {
+  TestCase test;
+  test.name = name;
+  test.test = body;
+  return test;
+}
+
+void prints_and_passes() { std::printf("inner output\n"); }
+void fails() { HW_FAIL("inner failure"); }
+
+// A test that runs two tests of its own in two worker processes and checks what became of
+// them: a test may use the executor.
+void runs_the_executor() {
+  const TestCase inner[] = {test_of("inner_fails", fails),
+                            test_of("inner_passes", prints_and_passes)};
+  const TestCase* const pointers[] = {&inner[0], &inner[1]};
+  Recorder recorder(pointers);
+  ExecutionSettings settings;
+  settings.threads = 2;
+  if (!execute_tests(pointers, settings, recorder)) {
+    throw std::runtime_error("the inner execution failed");
+  }
+  const Execution& passed = recorder.executions["inner_passes"];
+  const Execution& failed = recorder.executions["inner_fails"];
+  HW_ASSERT_EQ(recorder.events.size(), 4u);
+  HW_ASSERT(passed.outcome.verdict == Verdict::passed);
+  HW_ASSERT_EQ(passed.output, std::string("inner output\n"));
+  HW_ASSERT(failed.outcome.verdict == Verdict::failed);
+  HW_ASSERT_EQ(failure_message(failed.outcome).substr(0, 13), std::string("inner failure"));
+}
+
+TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {
+  const TestCase outer = test_of("outer", runs_the_executor);
+  const TestCase* const pointers[] = {&outer};
+  for (const bool in_process : {false, true}) {
+    Recorder recorder(pointers);
+    ExecutionSettings settings;
+    settings.in_process = in_process;
+    ASSERT_TRUE(execute_tests(pointers, settings, recorder));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"started outer", "ok outer"}))
+        << failure_message(recorder.executions["outer"].outcome);
+  }
+}
+
+TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
+  Execution execution;
+  execution.outcome.verdict = Verdict::failed;
+  execution.outcome.reason = "the reason";
+  execution.outcome.failures.push_back(
+      FailureRecord{"x.cpp", 12, FailureOrigin::check, false, "a == b"});
+  execution.output = std::string("out\0put", 7);
+  execution.nanoseconds = 1'234'567'890'123;
+  execution.bench = BenchFigures{12, 3};
+  const std::string bytes = started_record(7) + finished_record(7, execution) + started_record(9);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, bytes.size()}) {
+    WorkerRecordReader reader;
+    std::vector<WorkerRecord> records;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.append(std::string_view(bytes).substr(at, piece));
+      while (auto record = reader.next()) {
+        records.push_back(std::move(*record));
+      }
+    }
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_FALSE(reader.broken());
+    EXPECT_EQ((std::pair{records[0].kind, records[0].index}),
+              (std::pair{WorkerRecord::Kind::started, 7u}));
+    EXPECT_EQ((std::pair{records[2].kind, records[2].index}),
+              (std::pair{WorkerRecord::Kind::started, 9u}));
+    const Execution& read = records[1].execution;
+    EXPECT_EQ(records[1].kind, WorkerRecord::Kind::finished);
+    EXPECT_EQ(
+        (std::tuple{read.outcome, read.output, read.nanoseconds, read.bench}),
+        (std::tuple{execution.outcome, execution.output, execution.nanoseconds, execution.bench}));
+  }
+}
+
+TEST(WorkerRecords, BytesThatAreNoRecordBreakTheReader) {
+  Execution huge;
+  huge.output.assign(3 * k_kept_output_bytes, 'x');
+  for (const std::string& bytes : {std::string(64, 'A'), finished_record(1, huge)}) {
+    WorkerRecordReader reader;
+    reader.append(started_record(0));
+    reader.append(bytes);
+    EXPECT_TRUE(reader.next());
+    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.broken());
+    reader.append(started_record(2));
+    EXPECT_FALSE(reader.next());
+  }
+}
+
+}  // namespace
+}  // namespace hwsuite

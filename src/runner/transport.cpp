@@ -1,0 +1,273 @@
+#include "runner/transport.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/decimal.h"
+#include "base/system.h"
+
+namespace hwsuite {
+
+namespace {
+
+// Counts the forks this process descends from since the handler was installed: a fork
+// handler adds one in each new child, so a loop that noted the count sees it change only in
+// a process forked after it started, with no system call per test.
+volatile std::uint64_t fork_generation = 0;
+
+void watch_for_forks() {
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    ::pthread_atfork(nullptr, nullptr, [] { fork_generation = fork_generation + 1; });
+  }
+}
+
+// The worker's side: reads test indices from `commands` until it ends, runs each test and
+// sends its records on `results`. Never returns.
+[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture) {
+  const ForkWatch watch;
+  std::vector<std::uint32_t> indices(64);
+  for (;;) {
+    const ssize_t got = ::read(commands, indices.data(), indices.size() * sizeof(std::uint32_t));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0 || got % static_cast<ssize_t>(sizeof(std::uint32_t)) != 0) {
+      std::fflush(nullptr);
+      ::_exit(0);
+    }
+    const std::size_t count = static_cast<std::size_t>(got) / sizeof(std::uint32_t);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t index = indices[i];
+      if (capture != nullptr) {
+        // A test may have moved or closed them; every test starts captured.
+        ::dup2(capture->descriptor(), STDOUT_FILENO);
+        ::dup2(capture->descriptor(), STDERR_FILENO);
+        capture->clear();
+      }
+      if (!write_all(results, started_record(index))) {
+        ::_exit(0);
+      }
+      Execution execution = run_test(index);
+      std::fflush(nullptr);
+      if (watch.in_a_forked_process()) {
+        ::_exit(0);  // a process the test forked and let return: it is not the worker
+      }
+      if (capture != nullptr) {
+        execution.output = capture->contents();
+      }
+      if (!write_all(results, finished_record(index, execution))) {
+        ::_exit(0);
+      }
+    }
+  }
+}
+
+void wait_for(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+CaptureFile::CaptureFile() : descriptor_(::memfd_create("hwsuite-capture", MFD_CLOEXEC)) {
+  // Appending: every write lands at the end, so emptying the file needs no seek.
+  if (descriptor_ >= 0) {
+    static_cast<void>(::fcntl(descriptor_, F_SETFL, O_APPEND));
+  }
+}
+
+CaptureFile::~CaptureFile() {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+  }
+}
+
+void CaptureFile::clear() {
+  if (holds_output_) {
+    static_cast<void>(::ftruncate(descriptor_, 0));
+    holds_output_ = false;
+  }
+}
+
+std::string CaptureFile::contents() {
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0 || status.st_size <= 0) {
+    return {};
+  }
+  holds_output_ = true;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes)),
+                   '\0');
+  std::size_t have = 0;
+  while (have < text.size()) {
+    const ssize_t got =
+        ::pread(descriptor_, text.data() + have, text.size() - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  text.resize(have);
+  keep_bounded(text, size);
+  return text;
+}
+
+ForkWatch::ForkWatch() {
+  watch_for_forks();
+  generation_ = fork_generation;
+}
+
+bool ForkWatch::in_a_forked_process() const { return fork_generation != generation_; }
+
+std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest& run_test,
+                                                    std::span<const int> others) {
+  std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
+  if (capture) {
+    worker->capture_ = std::make_unique<CaptureFile>();
+    if (!worker->capture_->valid()) {
+      return nullptr;
+    }
+  }
+  int commands[2];
+  int results[2];
+  if (::pipe2(commands, O_CLOEXEC) != 0) {
+    return nullptr;
+  }
+  if (::pipe2(results, O_CLOEXEC) != 0) {
+    ::close(commands[0]);
+    ::close(commands[1]);
+    return nullptr;
+  }
+  const pid_t parent = ::getpid();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(commands[1]);
+    ::close(results[0]);
+    for (const int descriptor : others) {
+      ::close(descriptor);
+    }
+    // The worker does not outlive the harness, and behaves as an ordinary process.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+      ::_exit(0);
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+    const int null_device = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_device >= 0) {
+      ::dup2(null_device, STDIN_FILENO);
+    }
+    if (capture) {
+      // Line by line, so that what a test printed before it crashed is in the capture.
+      std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    }
+    serve(run_test, commands[0], results[1], worker->capture_.get());
+  }
+  ::close(commands[0]);
+  ::close(results[1]);
+  if (pid < 0) {
+    ::close(commands[1]);
+    ::close(results[0]);
+    return nullptr;
+  }
+  worker->pid_ = pid;
+  worker->commands_ = commands[1];
+  worker->results_ = results[0];
+  return worker;
+}
+
+WorkerProcess::~WorkerProcess() {
+  if (pid_ > 0) {
+    static_cast<void>(end(true));
+  }
+}
+
+void WorkerProcess::append_descriptors(std::vector<int>& descriptors) const {
+  descriptors.insert(descriptors.end(), {commands_, results_});
+  if (capture_) {
+    descriptors.push_back(capture_->descriptor());
+  }
+}
+
+bool WorkerProcess::send(std::span<const std::size_t> tests) {
+  std::vector<std::uint32_t> commands(tests.begin(), tests.end());
+  return bool(write_all(commands_, std::string_view(reinterpret_cast<const char*>(commands.data()),
+                                                    commands.size() * sizeof(std::uint32_t))));
+}
+
+bool WorkerProcess::receive() {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(results_, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    reader_.append(std::string_view(chunk, static_cast<std::size_t>(got)));
+    return true;
+  }
+}
+
+std::string WorkerProcess::captured_output() { return capture_ ? capture_->contents() : ""; }
+
+int WorkerProcess::end(bool kill) {
+  int status = 0;
+  if (pid_ <= 0) {
+    return status;
+  }
+  if (kill) {
+    ::kill(pid_, SIGKILL);
+  }
+  if (commands_ >= 0) {
+    ::close(commands_);
+    commands_ = -1;
+  }
+  if (results_ >= 0) {
+    ::close(results_);
+    results_ = -1;
+  }
+  wait_for(pid_, status);
+  pid_ = -1;
+  return status;
+}
+
+std::string worker_ended_message(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    const char* name = ::strsignal(signal_number);
+    return "the test's process was killed by signal " + decimal(signal_number) + " (" +
+           (name != nullptr ? name : "unknown signal") + ")";
+  }
+  if (WIFEXITED(status)) {
+    return "the test ended its process with exit status " + decimal(WEXITSTATUS(status));
+  }
+  return "the test's process ended during the test";
+}
+
+TestOutcome worker_ended_outcome(int status) {
+  TestOutcome outcome;
+  outcome.verdict = WIFSIGNALED(status) ? Verdict::crashed : Verdict::exited;
+  outcome.reason = worker_ended_message(status);
+  return outcome;
+}
+
+}  // namespace hwsuite

@@ -1,0 +1,104 @@
+#pragma once
+// The executor's processes and connections: the file in memory that captures a test's
+// output, the worker processes and the records they send, and the watch that tells a worker
+// from a process that a test forked from it.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "runner/execution.h"
+#include "runner/worker_record.h"
+
+namespace hwsuite {
+
+// A file in memory that takes a test's standard output and standard error.
+class CaptureFile {
+ public:
+  CaptureFile();
+  ~CaptureFile();
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+
+  bool valid() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+
+  // Empties the file for the next test, when the last look found something in it.
+  void clear();
+  // What the test wrote, at most k_kept_output_bytes of it.
+  std::string contents();
+
+ private:
+  int descriptor_;
+  bool holds_output_ = false;
+};
+
+// Made by the loop that runs tests in a process: afterwards, tells whether the calling
+// process is that one, or one that a test forked from it and let return into the loop. Each
+// loop has its own watch, so that a test may run tests of its own in worker processes.
+class ForkWatch {
+ public:
+  ForkWatch();
+  bool in_a_forked_process() const;
+
+ private:
+  std::uint64_t generation_;
+};
+
+// Runs the test at an index in the worker, its output already pointed at the capture.
+using RunTest = std::function<Execution(std::size_t index)>;
+
+// One worker process, from the harness's side.
+class WorkerProcess {
+ public:
+  // Starts a worker that runs `run_test` for each index it is handed, capturing each test's
+  // output when `capture` is set; nothing when the system refuses a pipe, a file or a
+  // process. The new worker closes `others`, the descriptors the harness holds for its other
+  // workers, so that each worker's command pipe ends when the harness closes it.
+  static std::unique_ptr<WorkerProcess> start(bool capture, const RunTest& run_test,
+                                              std::span<const int> others);
+  ~WorkerProcess();
+  WorkerProcess(const WorkerProcess&) = delete;
+  WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+  // The descriptors that another worker must close.
+  void append_descriptors(std::vector<int>& descriptors) const;
+  // The descriptor to watch for records.
+  int results() const { return results_; }
+
+  // Hands `tests` to the worker; false when it is gone.
+  bool send(std::span<const std::size_t> tests);
+  // Reads what the worker sent into records(); false at the end of its connection.
+  bool receive();
+  WorkerRecordReader& records() { return reader_; }
+
+  // What the test running when the worker ended had written so far.
+  std::string captured_output();
+
+  // Ends the worker: asks it to end (its command pipe closed) or kills it, and waits for it.
+  // Returns its wait status.
+  int end(bool kill);
+
+ private:
+  WorkerProcess() = default;
+
+  pid_t pid_ = -1;
+  int commands_ = -1;  // write end
+  int results_ = -1;   // read end
+  std::unique_ptr<CaptureFile> capture_;
+  WorkerRecordReader reader_;
+};
+
+// The failure message for a worker that ended with wait status `status` during a test.
+std::string worker_ended_message(int status);
+
+// The outcome of a test whose worker ended with wait status `status` during it: crashed (a
+// signal) or exited, with the message above as its reason.
+TestOutcome worker_ended_outcome(int status);
+
+}  // namespace hwsuite
