@@ -112,6 +112,10 @@ std::optional<Shard> read_shard_variables(const Environment& environment) {
   return Shard{index, count};
 }
 
+bool has_build_system_variables(const Environment& environment) {
+  return environment.has_name_starting_with("TEST", "XML_OUTPUT_FILE");
+}
+
 std::vector<std::string> read_test_only_filters(const Environment& environment) {
   std::vector<std::string> filters;
   const auto value = read_variable(environment, "TESTBRIDGE_TEST_ONLY");

@@ -48,9 +48,14 @@ struct Shard {
 };
 
 // The shard from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX, or nothing when TEST_TOTAL_SHARDS is
-// unset or 0. When it is set and not 0, both must be numbers and the index below the count;
-// otherwise throws FatalError.
+// unset or 0 (one pass over the environment when it is unset). When it is set and not 0, both must
+// be numbers and the index below the count; otherwise throws FatalError.
 std::optional<Shard> read_shard_variables(const Environment& environment);
+
+// Whether the environment may hold a variable of a build system's test protocol (a name that
+// starts with "TEST", or XML_OUTPUT_FILE), in one pass over it: when it holds none, none of
+// them needs looking up.
+bool has_build_system_variables(const Environment& environment);
 
 // The name filters a build system hands over in TESTBRIDGE_TEST_ONLY: its value split at ':',
 // each non-empty piece a filter. None when it is unset.

@@ -321,8 +321,10 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   TestSelection selection = tests.select(options);
   OutputSink sink = open_sink(platform);
   check_thread_count(options, platform);
-  const std::optional<Shard> shard = read_shard_variables(*platform.environment);
-  const RunFiles files = RunFiles::from_environment(*platform.environment);
+  const BuildSystemRun build_system = options.build_system_variables
+                                          ? BuildSystemRun::from_environment(*platform.environment)
+                                          : BuildSystemRun{};
+  const RunFiles& files = build_system.files;
   AnyWriter any_writer = make_run_writer(options, std::move(sink), platform);
   // With a file named for the JUnit document, the run is reported to both.
   std::optional<JunitFileWriter> file_writer;
@@ -344,9 +346,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   counts.show_output = options.show_output;
   const std::uint64_t start = platform.monotonic_nanoseconds();
   std::vector<const TestCase*>& selected = selection.tests;
-  if (shard) {
+  if (build_system.shard) {
     // The other shards' tests count as filtered out.
-    selected = tests_of_shard(selected, *shard);
+    selected = tests_of_shard(selected, *build_system.shard);
   }
   counts.filtered_out = tests.size() - selected.size();
   const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
