@@ -129,7 +129,9 @@ ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
   return elapsed(end > start ? end - start : 0);
 }
 
-ListedTest listed(const TestCase& test) { return {test.name, test.benchmark, test.ignored}; }
+ListedTest listed(const TestCase& test) {
+  return {test.name, test.benchmark, test.ignored, test.suite};
+}
 
 std::string_view log_word(const TestResult& result) {
   if (result.verdict() == Verdict::skipped) {
@@ -160,6 +162,7 @@ class RunReporter final : public ExecutionEvents {
     const TestCase& test = *tests_[index];
     TestResult result;
     result.name = std::string(test.name);
+    result.suite = std::string(test.suite);
     result.benchmark = test.benchmark;
     result.outcome = std::move(execution.outcome);
     result.bench = execution.bench;
@@ -197,6 +200,7 @@ class RunReporter final : public ExecutionEvents {
     ++counts_.ignored;
     TestResult result;
     result.name = std::string(test.name);
+    result.suite = std::string(test.suite);
     result.benchmark = test.benchmark;
     result.outcome.verdict = Verdict::skipped;
     return report(std::move(result));
@@ -283,8 +287,9 @@ Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selecte
 
 }  // namespace
 
-Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
+Expected<void, IoError> list_suite(const RunOptions& options, const TestRegistry& tests,
                                    const Platform& platform) {
+  const TestSelection selection = tests.select(options);
   AnyWriter any_writer = make_listing_writer(options.format, open_sink(platform));
   ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
@@ -295,7 +300,7 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
     return started;
   }
   ListingCounts counts;
-  for (const TestCase* test : filter_tests(tests, options)) {
+  for (const TestCase* test : selection.tests) {
     ++(test->benchmark ? counts.benchmarks : counts.tests);
     if (test->ignored) {
       ++counts.ignored;
@@ -311,8 +316,9 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
   return writer.listing_finish(counts);
 }
 
-Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
+Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry& tests,
                                   const Platform& platform) {
+  TestSelection selection = tests.select(options);
   OutputSink sink = open_sink(platform);
   check_thread_count(options, platform);
   const std::optional<Shard> shard = read_shard_variables(*platform.environment);
@@ -337,7 +343,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   RunCounts counts;
   counts.show_output = options.show_output;
   const std::uint64_t start = platform.monotonic_nanoseconds();
-  std::vector<const TestCase*> selected = filter_tests(tests, options);
+  std::vector<const TestCase*>& selected = selection.tests;
   if (shard) {
     // The other shards' tests count as filtered out.
     selected = tests_of_shard(selected, *shard);

@@ -67,8 +67,18 @@ void append_xml_text(std::string& document, std::string_view text) {
 }
 
 std::string junit_testcase(const TestResult& result) {
-  std::string element = R"(<testcase classname="test" name=")";
-  append_xml_text(element, result.name);
+  // The class of a test in a suite is its suite, and its name the rest of its full name.
+  std::string_view name = result.name;
+  std::string_view classname = "test";
+  if (!result.suite.empty() && name.size() > result.suite.size() + 2 &&
+      name.starts_with(result.suite) && name.substr(result.suite.size(), 2) == "::") {
+    classname = result.suite;
+    name.remove_prefix(result.suite.size() + 2);
+  }
+  std::string element = R"(<testcase classname=")";
+  append_xml_text(element, classname);
+  element += R"(" name=")";
+  append_xml_text(element, name);
   element += '"';
   if (result.exec_time) {
     element += R"( time=")";

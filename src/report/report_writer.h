@@ -27,9 +27,10 @@ struct ElapsedTime {
 
 // One entry of a listing.
 struct ListedTest {
-  std::string_view name;
+  std::string_view name;  // the full name
   bool benchmark = false;
   bool ignored = false;
+  std::string_view suite = {};  // empty outside a suite
 };
 
 // The figures of a measured benchmark, in nanoseconds per iteration.
@@ -44,7 +45,8 @@ enum class TimeClass : std::uint8_t { normal, warn, critical };
 
 // What became of one test case, as the writers report it.
 struct TestResult {
-  std::string name;
+  std::string name;        // the full name
+  std::string suite;       // empty outside a suite
   bool benchmark = false;  // declared as a benchmark (measured or run once as a test)
   TestOutcome outcome;     // the verdict, the reason, the failure records
   std::string output;      // what it wrote while captured, when the report is to show it

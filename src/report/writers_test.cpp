@@ -215,6 +215,19 @@ TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
             R"(</system-out></testcase>)");
 }
 
+TEST(JunitWriter, NamesATestOfASuiteByItsSuiteAndTheRestOfItsName) {
+  const auto testcase = [](const char* name, const char* suite) {
+    TestResult result = result_of(name, Verdict::passed);
+    result.suite = suite;
+    return junit_testcase(result);
+  };
+  EXPECT_EQ(testcase("ring::pushes", "ring"), R"(<testcase classname="ring" name="pushes"/>)");
+  EXPECT_EQ(testcase("codec::ini::reads::1", "codec::ini"),
+            R"(<testcase classname="codec::ini" name="reads::1"/>)");
+  EXPECT_EQ(testcase("parses::http", ""), R"(<testcase classname="test" name="parses::http"/>)");
+  EXPECT_EQ(testcase("a&b::c", "a&b"), R"(<testcase classname="a&amp;b" name="c"/>)");
+}
+
 TEST(TextWriters, GroupTheDigitsOfBenchmarkFiguresInThrees) {
   struct Case {
     std::uint64_t value;
