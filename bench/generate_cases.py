@@ -38,6 +38,25 @@ def gtest_source(numbers, suite, empty):
     return "\n".join(lines) + "\n"
 
 
+# Three checks per test, the same in both: an equality, a non-fatal less-than and a tolerance.
+def checks_body(number, framework):
+    eq, lt, near = (("HW_ASSERT_EQ", "HW_CHECK_LT", "HW_ASSERT_NEAR") if framework == "hwsuite"
+                    else ("ASSERT_EQ", "EXPECT_LT", "ASSERT_NEAR"))
+    return (f" const int value = {number}; const double reading = {number}.5;"
+            f" {eq}(value, {number}); {lt}(value, {number + 1});"
+            f" {near}(reading, {number}.25, 0.5); ")
+
+
+def checks_sources(count):
+    """(hwsuite source, GoogleTest source) of `count` tests with three checks each."""
+    ours = ["#include <hwsuite/hwsuite.h>", ""]
+    theirs = ["#include <gtest/gtest.h>", ""]
+    for number in range(count):
+        ours.append(f"HW_TEST(case_{number:05d}) {{{checks_body(number, 'hwsuite')}}}")
+        theirs.append(f"TEST(Checks, case_{number:05d}) {{{checks_body(number, 'gtest')}}}")
+    return "\n".join(ours) + "\n", "\n".join(theirs) + "\n"
+
+
 def write_if_changed(path, text):
     if not path.exists() or path.read_text() != text:
         path.write_text(text)

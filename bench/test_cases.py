@@ -13,6 +13,9 @@ One command builds what it needs under build/bench-cases/ and prints one table:
    `g++ -std=c++20 -O0 -c` and `-O2`, --compile-runs times each, alternately; the goal is
    GoogleTest's median wall time at least 5 times hwsuite's. The compiler's CPU time (user
    plus system) is shown beside it, as it depends less on the machine's load.
+4. Checks: the same for a file of 1,000 tests with three checks each (HW_ASSERT_EQ,
+   HW_CHECK_LT and HW_ASSERT_NEAR; ASSERT_EQ, EXPECT_LT and ASSERT_NEAR); the goal is
+   GoogleTest's median wall time at least 10 times hwsuite's, at -O0 and at -O2.
 3. Start-up: callgrind's instruction total of the `hwsuite` executable (empty list) from this
    tree against the same program from commit 6889790 (taken with `git archive`: the last commit
    with the start-up work and without test cases), both from a plain `cmake -S . -B DIR`
@@ -211,11 +214,23 @@ def timed_compile(source, level, include, output):
     return wall, cpu
 
 
-def measure_compile(options):
-    sources = {
-        "hwsuite": (CASES / "hwsuite_cases_00.cpp", ROOT / "include"),
-        "GoogleTest": (CASES / "gtest_cases_00.cpp", None),
-    }
+def checks_files(count):
+    """The two generated files of goal 4, written when their text changed."""
+    CASES.mkdir(parents=True, exist_ok=True)
+    ours, theirs = generate_cases.checks_sources(count)
+    return (generate_cases.write_if_changed(CASES / "hwsuite_checks.cpp", ours),
+            generate_cases.write_if_changed(CASES / "gtest_checks.cpp", theirs))
+
+
+def measure_compile(options, checks=False):
+    if checks:
+        ours, theirs = checks_files(options.per_file)
+        sources = {"hwsuite": (ours, ROOT / "include"), "GoogleTest": (theirs, None)}
+    else:
+        sources = {
+            "hwsuite": (CASES / "hwsuite_cases_00.cpp", ROOT / "include"),
+            "GoogleTest": (CASES / "gtest_cases_00.cpp", None),
+        }
     results = {}
     with tempfile.TemporaryDirectory(prefix="hwsuite-bench-compile-") as scratch:
         for level in ("-O0", "-O2"):
@@ -305,7 +320,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=2, help="parallel jobs of each build")
     parser.add_argument("--no-build", action="store_true", help="use the existing builds")
     parser.add_argument("--skip", action="append", default=[], choices=["run", "compile",
-                        "startup"], help="leave out a goal (repeatable)")
+                        "startup", "checks"], help="leave out a goal (repeatable)")
     options = parser.parse_args()
 
     for tool in ("cmake", "ninja", "g++", "git", "valgrind"):
@@ -358,6 +373,25 @@ def main():
                     f"{statistics.median(cpus['GoogleTest']):.3f} s)",
                     f"{ratio!r} faster (CPU {cpu_ratio:.2f})", ">= 5", "met" if met else "NOT MET"])
             loads.append(f"after compiling {load()}")
+        if "checks" not in options.skip:
+            log(f"timing compilations of checks, {options.compile_runs} times each")
+            for level, (walls, cpus) in measure_compile(options, checks=True).items():
+                ours = statistics.median(walls["hwsuite"])
+                theirs = statistics.median(walls["GoogleTest"])
+                ratio = theirs / ours
+                cpu_ratio = statistics.median(cpus["GoogleTest"]) / statistics.median(
+                    cpus["hwsuite"])
+                met = ratio >= 10.0
+                verdicts.append(met)
+                rows.append([
+                    f"4. compile {options.per_file:,} tests x 3 checks, g++ {level} (median of "
+                    f"{options.compile_runs})",
+                    f"{ours:.3f} s (CPU {statistics.median(cpus['hwsuite']):.3f} s)",
+                    f"GoogleTest {theirs:.3f} s (CPU "
+                    f"{statistics.median(cpus['GoogleTest']):.3f} s)",
+                    f"{ratio!r} faster (CPU {cpu_ratio:.2f})", ">= 10",
+                    "met" if met else "NOT MET"])
+            loads.append(f"after compiling checks {load()}")
         if "startup" not in options.skip:
             log("counting instructions under callgrind")
             for label, ours, theirs, same_bytes in measure_startup(env):

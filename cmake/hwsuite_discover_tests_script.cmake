@@ -43,7 +43,8 @@ foreach(line IN LISTS lines)
   endif()
   string(JSON name GET "${line}" name)
   set(test_name "${TEST_PREFIX}${name}")
-  # The run prints `test NAME ... ignored` for a test it ignores: CTest shows it as skipped.
+  # The run prints `test NAME ... ignored` for a test it ignores, and `test NAME ... ignored,
+  # REASON` for one that skipped itself (HW_SKIP): CTest shows either as skipped.
   # A run that finds no test of that name (the executable changed since this list was made)
   # fails rather than passing with nothing run.
   string(APPEND script

@@ -7,8 +7,9 @@ import xml.etree.ElementTree as ElementTree
 
 from run_program import GATE_ARGS, GATE_ENV, ProgramTestCase, program, run
 
-SOURCE = os.path.join(os.environ.get("HWSUITE_SOURCE_DIR", ".."), "tests", "programs",
-                      "check_tests.cpp")
+# As __FILE__ gives it: the test programs are compiled with the source tree's path mapped away.
+SOURCE_NAME = "tests/programs/check_tests.cpp"
+SOURCE = os.path.join(os.environ.get("HWSUITE_SOURCE_DIR", ".."), SOURCE_NAME)
 
 
 def checks(args, env=None):
@@ -20,8 +21,7 @@ def at(snippet, index=0):
     with open(SOURCE, encoding="utf-8") as source:
         lines = [number for number, line in enumerate(source, 1) if snippet in line]
     assert len(lines) > index, (snippet, lines)
-    # The test programs are built with file names relative to the source tree.
-    return "  at %s:%d" % ("tests/programs/check_tests.cpp", lines[index])
+    return "  at %s:%d" % (SOURCE_NAME, lines[index])
 
 
 def failure(first, *lines):

@@ -41,7 +41,7 @@ class FailFastTest(ProgramTestCase):
                                                       ("failed", "fails_a_comparison")])
                 self.assertEqual(lines[-1], {"type": "suite", "event": "failed", "passed": 0,
                                              "failed": 1, "ignored": 0, "measured": 0,
-                                             "filtered_out": 14})
+                                             "filtered_out": 17})
 
     def test_a_run_that_passes_runs_everything(self):
         for mode, args in MODES.items():
@@ -95,34 +95,32 @@ def source_line(path, text):
 
 
 def bounded(message):
-    """`message` as a report keeps it."""
+    """A failure's own `message` as a report keeps it: cut to the bound, saying how much was
+    dropped (the harness's words and the location follow it)."""
     if len(message) <= KEPT_BYTES:
         return message
-    return message[:KEPT_BYTES] + "\n[%d more bytes not shown]\n" % (len(message) - KEPT_BYTES)
+    return message[:KEPT_BYTES] + "\n[%d more bytes not shown]" % (len(message) - KEPT_BYTES)
 
 
 class FailureBoundTest(ProgramTestCase):
     SOURCE = "tests/programs/large_failure_tests.cpp"
     SIDE = 1500000
 
-    def full_messages(self):
-        """Each failure as (the harness's words, its own text, its location line)."""
+    def expected_messages(self):
+        """Each failure's message: its own text bounded, then its location when it has one."""
         at = "\n  at %s:%%d" % self.SOURCE
         return {
             "fails_a_huge_comparison":
-                ("assertion failed: ", 'left == right\n   left: "%s"\n  right: "%s"'
-                 % ("l" * self.SIDE, "r" * self.SIDE),
-                 at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)")),
+                "assertion failed: " + bounded('left == right\n   left: "%s"\n  right: "%s"'
+                                               % ("l" * self.SIDE, "r" * self.SIDE))
+                + at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)"),
             "fails_with_a_huge_message":
-                ("", "m" * self.SIDE, at % source_line(self.SOURCE, "HW_FAIL(message")),
-            "throws_a_huge_exception": ("the test threw an exception: ", "e" * self.SIDE, ""),
+                bounded("m" * self.SIDE) + at % source_line(self.SOURCE, "HW_FAIL(message"),
+            "throws_a_huge_exception": "the test threw an exception: " + bounded("e" * self.SIDE),
         }
 
     def test_a_failure_message_is_cut_to_the_bound_and_says_how_much_was_dropped(self):
-        # Each failure's own text is cut; the harness's words and the location stay, the
-        # location on the line after the note.
-        expected = {name: (words + bounded(own)).removesuffix("\n") + at
-                    for name, (words, own, at) in self.full_messages().items()}
+        expected = self.expected_messages()
         for mode, args in MODES.items():
             with self.subTest(mode=mode):
                 status, lines = events("large_failure_tests", args)

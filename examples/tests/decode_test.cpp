@@ -2,7 +2,6 @@
 
 #include <hwsuite/hwsuite.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +20,8 @@ HW_TEST(decodes_an_encoded_frame) {
   const frame::Decoded decoded = frame::decode(bytes);
   HW_ASSERT(decoded.ok());
   HW_ASSERT_EQ(decoded.value().type, 0x42);
-  HW_ASSERT_EQ(decoded.value().payload.size(), k_payload.size());
-  HW_ASSERT(std::equal(k_payload.begin(), k_payload.end(), decoded.value().payload.begin()));
+  HW_ASSERT_EQ(decoded.value().payload,
+               std::vector<std::uint8_t>(k_payload.begin(), k_payload.end()));
 }
 
 HW_TEST(decodes_the_shortest_and_the_longest_payload) {
@@ -36,7 +35,7 @@ HW_TEST(decodes_the_shortest_and_the_longest_payload) {
   }
   const frame::Decoded decoded = frame::decode(frame::encode(0x02, longest));
   HW_ASSERT(decoded.ok());
-  HW_ASSERT(decoded.value().payload == longest);
+  HW_ASSERT_EQ(decoded.value().payload, longest);
 }
 
 HW_TEST(says_why_bytes_are_not_a_frame) {
@@ -62,10 +61,10 @@ HW_TEST(says_why_bytes_are_not_a_frame) {
       {"wrong checksum", wrong_checksum, frame::Error::bad_checksum},
   };
   for (const Case& c : cases) {
-    std::printf("case: %s\n", c.what);  // shown with a failure, to name the case
+    // Each case is checked, and a failure names its case; the test fails at its end.
     const frame::Decoded decoded = frame::decode(c.bytes);
-    HW_ASSERT(!decoded.ok());
-    HW_ASSERT_EQ(decoded.error(), c.error);
+    HW_CHECK(!decoded.ok(), "case: ", c.what);
+    HW_CHECK_EQ(decoded.error(), c.error, "case: ", c.what);
   }
 }
 
@@ -82,10 +81,12 @@ HW_TEST_SHOULD_FAIL(a_corrupted_payload_does_not_decode) {
   HW_ASSERT(frame::decode(bytes).ok());
 }
 
-// Needs the radio on the bench: `frame_tests --ignored` runs it there.
-HW_TEST_IGNORED(decodes_frames_from_the_radio) {
+// Needs the radio on the bench: elsewhere it skips itself, and is reported as ignored.
+HW_TEST(decodes_frames_from_the_radio) {
   std::FILE* radio = std::fopen("/dev/ttyUSB0", "rb");
-  HW_ASSERT(radio != nullptr);
+  if (radio == nullptr) {
+    HW_SKIP("no radio at /dev/ttyUSB0");
+  }
   std::vector<std::uint8_t> bytes(3);
   const std::size_t header = std::fread(bytes.data(), 1, bytes.size(), radio);
   HW_ASSERT_EQ(header, bytes.size());

@@ -12,6 +12,7 @@
 HW_TEST(demo_comparison_fails) {
   const std::vector<std::uint8_t> bytes = frame::encode(0x01, {});
   std::printf("encoded %zu bytes\n", bytes.size());
+  HW_CHECK_EQ(bytes, (std::vector<std::uint8_t>{frame::k_sync, 0x01, 0x00, 0x01, 0x00}));
   HW_ASSERT_EQ(bytes.size(), 5);
 }
 

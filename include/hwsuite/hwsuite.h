@@ -311,14 +311,18 @@ void add_context(CheckFailure& failure, const Context&... context) {
 // is already unwinding, when a throw would end the process.
 void stop_test();
 
-// HW_ASSERT and HW_CHECK: the failure of `expression`; true when the test is to stop.
-bool condition_failed(const CheckSite& site, const char* expression);
+// HW_ASSERT and HW_CHECK: records the failure of `expression`, and stops the test when the
+// check is fatal.
+void condition_failed(const char* file, int line, bool fatal, const char* expression);
 template <typename... Context>
-bool condition_failed(const CheckSite& site, const char* expression, const Context&... context) {
-  CheckFailure failure(site);
+void condition_failed(const char* file, int line, bool fatal, const char* expression,
+                      const Context&... context) {
+  CheckFailure failure(CheckSite{file, line, fatal});
   failure.expression(expression);
   add_context(failure, context...);
-  return failure.record();
+  if (failure.record()) {
+    stop_test();
+  }
 }
 
 // HW_FAIL: records `message` and ends the test.
@@ -332,7 +336,7 @@ template <typename... Context>
 }
 
 // HW_SKIP: records the reason and ends the test, which is then reported as ignored.
-void skip_test(const char* file, int line, const char* reason);
+[[noreturn]] void skip_test(const char* file, int line, const char* reason);
 
 enum class Comparison : unsigned char { eq, ne, lt, le, gt, ge };
 
@@ -393,46 +397,57 @@ bool holds(const A& a, const B& b) {
   }
 }
 
-// The expression and both values of a failed comparison; true when the test is to stop.
+// Records the failure of a comparison, with its expression and both values, and stops the test
+// when the check is fatal.
 template <typename A, typename B, typename... Context>
-bool comparison_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
+void comparison_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
                        const Context&... context) {
   CheckFailure failure(site);
   failure.expression(expression);
   show_value(failure.value_line("   left"), a);
   show_value(failure.value_line("  right"), b);
   add_context(failure, context...);
-  return failure.record();
+  if (failure.record()) {
+    stop_test();
+  }
 }
 
 template <Comparison op, typename A, typename B, typename... Context>
-bool compare(const CheckSite& site, const char* expression, const A& a, const B& b,
+void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
              const Context&... context) {
-  if (holds<op>(a, b)) {
-    return false;
+  if (!holds<op>(a, b)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, a, b, context...);
   }
-  return comparison_failed(site, expression, a, b, context...);
 }
 
 // |a - b| <= tolerance, computed in the widest floating type of the three (at least double).
 template <typename A, typename B, typename T, typename... Context>
-bool near(const CheckSite& site, const char* expression, const A& a, const B& b, const T& tolerance,
-          const Context&... context) {
+void near_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
+                 const T& tolerance, const Context&... context) {
   using Wide = std::common_type_t<A, B, T, double>;
   const Wide left = static_cast<Wide>(a);
   const Wide right = static_cast<Wide>(b);
-  const Wide difference = left > right ? left - right : right - left;
-  if (difference <= static_cast<Wide>(tolerance)) {
-    return false;
-  }
   CheckFailure failure(site);
   failure.expression(expression);
   show_value(failure.value_line("   left"), a);
   show_value(failure.value_line("  right"), b);
-  show_value(failure.value_line("  difference"), difference);
+  show_value(failure.value_line("  difference"), left > right ? left - right : right - left);
   show_value(failure.value_line("  tolerance"), tolerance);
   add_context(failure, context...);
-  return failure.record();
+  if (failure.record()) {
+    stop_test();
+  }
+}
+
+template <typename A, typename B, typename T, typename... Context>
+void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+          const T& tolerance, const Context&... context) {
+  using Wide = std::common_type_t<A, B, T, double>;
+  const Wide left = static_cast<Wide>(a);
+  const Wide right = static_cast<Wide>(b);
+  if (!((left > right ? left - right : right - left) <= static_cast<Wide>(tolerance))) {
+    near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance, context...);
+  }
 }
 
 // The exception being handled, as "TYPE: \"what()\"" (or "TYPE"), into `text`. The harness's
@@ -557,31 +572,19 @@ int run_registered_tests(int argc, char** argv);
 #define HWSUITE_SITE_(fatal) \
   ::hwsuite::detail::CheckSite { __FILE__, __LINE__, fatal }
 
-#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
-  do {                                                                                       \
-    if (condition) {                                                                         \
-    } else if (::hwsuite::detail::condition_failed(HWSUITE_SITE_(fatal),                     \
-                                                   #condition __VA_OPT__(, ) __VA_ARGS__)) { \
-      ::hwsuite::detail::stop_test();                                                        \
-    }                                                                                        \
-  } while (false)
+#define HWSUITE_CONDITION_(fatal, condition, ...)                               \
+  ((condition) ? static_cast<void>(0)                                           \
+               : ::hwsuite::detail::condition_failed(__FILE__, __LINE__, fatal, \
+                                                     #condition __VA_OPT__(, ) __VA_ARGS__))
 
-#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)            \
-  do {                                                                 \
-    if (::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>( \
-            HWSUITE_SITE_(fatal), #left " " sign " " #right, (left),   \
-            (right)__VA_OPT__(, ) __VA_ARGS__)) {                      \
-      ::hwsuite::detail::stop_test();                                  \
-    }                                                                  \
-  } while (false)
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                        \
+  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(__FILE__, __LINE__, fatal,         \
+                                                                #left " " sign " " #right, (left), \
+                                                                (right)__VA_OPT__(, ) __VA_ARGS__)
 
-#define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                        \
-  do {                                                                                           \
-    if (::hwsuite::detail::near(HWSUITE_SITE_(fatal), "|" #left " - " #right "| <= " #tolerance, \
-                                (left), (right), (tolerance)__VA_OPT__(, ) __VA_ARGS__)) {       \
-      ::hwsuite::detail::stop_test();                                                            \
-    }                                                                                            \
-  } while (false)
+#define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
+  ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
+                          (left), (right), (tolerance)__VA_OPT__(, ) __VA_ARGS__)
 
 #define HW_ASSERT(condition, ...) HWSUITE_CONDITION_(true, condition, __VA_ARGS__)
 #define HW_ASSERT_EQ(left, right, ...) HWSUITE_COMPARE_(true, eq, "==", left, right, __VA_ARGS__)

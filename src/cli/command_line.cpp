@@ -252,7 +252,9 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
   }
   options.force_run_in_process = scan.given(entry("force-run-in-process"));
   options.exclude_should_panic = scan.given(entry("exclude-should-panic"));
-  options.fail_fast = scan.given(entry("fail-fast"));
+  // A build system asks for fail-fast through its own variable, which no gate guards.
+  options.fail_fast = scan.given(entry("fail-fast")) ||
+                      read_flag_variable(environment, "TESTBRIDGE_TEST_RUNNER_FAIL_FAST");
 
   if (scan.given(entry("report-time")) || scan.given(entry("ensure-time"))) {
     TimingOptions timing;
@@ -304,6 +306,8 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
 
   if (!scan.free.empty()) {
     options.filters.assign(scan.free.begin(), scan.free.end());
+  } else {
+    options.filters = read_test_only_filters(environment);
   }
 
   if (scan.given(entry("no-capture")) || scan.given(entry("nocapture"))) {

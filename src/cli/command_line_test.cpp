@@ -387,6 +387,24 @@ TEST(ParseCommandLine, BuildsTheOptions) {
       {{"-Zunstable-options", "--shuffle-seed", "0"},
        k_gate_open,
        [](RunOptions& o) { o.shuffle_seed = 0; }},
+      // A build system's filters apply when the command line has none; its fail-fast needs
+      // no gate.
+      {{},
+       {{"TESTBRIDGE_TEST_ONLY", "net:disk::"}},
+       [](RunOptions& o) {
+         o.filters = {"net", "disk"};
+       }},
+      {{"--list", "--exact"},
+       {{"TESTBRIDGE_TEST_ONLY", "net"}},
+       [](RunOptions& o) {
+         o.list = true;
+         o.exact = true;
+         o.filters = {"net"};
+       }},
+      {{"cpu"}, {{"TESTBRIDGE_TEST_ONLY", "net"}}, [](RunOptions& o) { o.filters = {"cpu"}; }},
+      {{}, {{"TESTBRIDGE_TEST_ONLY", ":"}}, [](RunOptions&) {}},
+      {{}, {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "1"}}, [](RunOptions& o) { o.fail_fast = true; }},
+      {{}, {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "0"}}, [](RunOptions&) {}},
       // A clustered flag, then a short option that takes the rest as its value.
       {{"-qZunstable-options", "--shuffle"},
        k_gate_open,

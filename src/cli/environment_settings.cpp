@@ -89,4 +89,62 @@ std::uint64_t default_thread_count(const Environment& environment,
   return processors && *processors > 0 ? *processors : 1;
 }
 
+namespace {
+
+// The number in `name`, whose value is `value`; throws FatalError when it is not a number.
+std::uint64_t shard_number(std::string_view name, std::string_view value) {
+  const auto number = read_unsigned(value);
+  if (!number) {
+    throw FatalError(std::string(name) + " is `" + std::string(value) + "`, should be a number.");
+  }
+  return *number;
+}
+
+}  // namespace
+
+std::optional<Shard> read_shard_variables(const Environment& environment) {
+  constexpr std::string_view k_count_name = "TEST_TOTAL_SHARDS";
+  constexpr std::string_view k_index_name = "TEST_SHARD_INDEX";
+  const auto count_text = read_variable(environment, k_count_name);
+  if (!count_text) {
+    return std::nullopt;
+  }
+  const std::uint64_t count = shard_number(k_count_name, *count_text);
+  if (count == 0) {
+    return std::nullopt;
+  }
+  const auto index_text = read_variable(environment, k_index_name);
+  if (!index_text) {
+    throw FatalError(std::string(k_count_name) + " is `" + std::string(*count_text) + "`, but " +
+                     std::string(k_index_name) + " is not set.");
+  }
+  const std::uint64_t index = shard_number(k_index_name, *index_text);
+  if (index >= count) {
+    throw FatalError(std::string(k_index_name) + " is `" + std::string(*index_text) +
+                     "`, should be below " + std::string(k_count_name) + " (" +
+                     std::string(*count_text) + ").");
+  }
+  return Shard{index, count};
+}
+
+std::vector<std::string> read_test_only_filters(const Environment& environment) {
+  std::vector<std::string> filters;
+  const auto value = read_variable(environment, "TESTBRIDGE_TEST_ONLY");
+  if (!value) {
+    return filters;
+  }
+  std::string_view rest = *value;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view piece = rest.substr(0, colon);
+    if (!piece.empty()) {
+      filters.emplace_back(piece);
+    }
+    if (colon == std::string_view::npos) {
+      return filters;
+    }
+    rest.remove_prefix(colon + 1);
+  }
+}
+
 }  // namespace hwsuite

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/environment.h"
 #include "base/system.h"
@@ -40,5 +42,22 @@ std::optional<std::uint64_t> read_test_timeout(const Environment& environment);
 // available, else 1. Throws FatalError on a malformed TEST_THREADS (0 included).
 std::uint64_t default_thread_count(const Environment& environment,
                                    const ProcessorCount& processor_count);
+
+// One machine's part of a suite split across machines: of the run list in name order, the
+// entries whose position modulo `count` is `index`.
+struct Shard {
+  std::uint64_t index = 0;
+  std::uint64_t count = 1;  // never 0; `index` is below it
+  bool operator==(const Shard&) const = default;
+};
+
+// The shard from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX, or nothing when TEST_TOTAL_SHARDS is
+// unset or 0. When it is set and not 0, both must be numbers and the index below the count;
+// otherwise throws FatalError.
+std::optional<Shard> read_shard_variables(const Environment& environment);
+
+// The name filters a build system hands over in TESTBRIDGE_TEST_ONLY: its value split at ':',
+// each non-empty piece a filter. None when it is unset.
+std::vector<std::string> read_test_only_filters(const Environment& environment);
 
 }  // namespace hwsuite

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fatal_error.h"
 
@@ -175,6 +177,85 @@ TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
           static_cast<void>(default_thread_count(Environment{{"TEST_THREADS", value}}, three));
         }),
         std::string("TEST_THREADS is `") + value + "`, should be a positive integer.");
+  }
+}
+
+TEST(ReadShardVariables, ShardsOnlyWhenTheCountIsSetAndNotZero) {
+  struct Case {
+    Environment environment;
+    std::optional<Shard> shard;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{{"TEST_SHARD_INDEX", "3"}}, std::nullopt},
+      {{{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "x"}}, std::nullopt},
+      {{{"TEST_TOTAL_SHARDS", "+00"}}, std::nullopt},
+      {{{"TEST_TOTAL_SHARDS", "\xff"}, {"TEST_SHARD_INDEX", "x"}}, std::nullopt},
+      {{{"TEST_TOTAL_SHARDS", "1"}, {"TEST_SHARD_INDEX", "0"}}, Shard{0, 1}},
+      {{{"TEST_TOTAL_SHARDS", "04"}, {"TEST_SHARD_INDEX", "+3"}}, Shard{3, 4}},
+      {{{"TEST_TOTAL_SHARDS", "18446744073709551615"},
+        {"TEST_SHARD_INDEX", "18446744073709551614"}},
+       Shard{UINT64_MAX - 1, UINT64_MAX}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_shard_variables(c.environment), c.shard);
+  }
+}
+
+TEST(ReadShardVariables, StopsOnAMalformedCountOrIndex) {
+  struct Case {
+    std::optional<const char*> count;
+    std::optional<const char*> index;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "0", "TEST_TOTAL_SHARDS is ``, should be a number."},
+      {"two", "0", "TEST_TOTAL_SHARDS is `two`, should be a number."},
+      {"-1", "0", "TEST_TOTAL_SHARDS is `-1`, should be a number."},
+      {" 2", "0", "TEST_TOTAL_SHARDS is ` 2`, should be a number."},
+      {"18446744073709551616", "0",
+       "TEST_TOTAL_SHARDS is `18446744073709551616`, should be a number."},
+      {"4", std::nullopt, "TEST_TOTAL_SHARDS is `4`, but TEST_SHARD_INDEX is not set."},
+      {"4", "\xff", "TEST_TOTAL_SHARDS is `4`, but TEST_SHARD_INDEX is not set."},
+      {"4", "", "TEST_SHARD_INDEX is ``, should be a number."},
+      {"4", "1x", "TEST_SHARD_INDEX is `1x`, should be a number."},
+      {"4", "4", "TEST_SHARD_INDEX is `4`, should be below TEST_TOTAL_SHARDS (4)."},
+      {"+4", "07", "TEST_SHARD_INDEX is `07`, should be below TEST_TOTAL_SHARDS (+4)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::pair<std::string_view, std::string_view>> variables;
+    if (c.count) {
+      variables.emplace_back("TEST_TOTAL_SHARDS", *c.count);
+    }
+    if (c.index) {
+      variables.emplace_back("TEST_SHARD_INDEX", *c.index);
+    }
+    const Environment environment(variables);
+    EXPECT_EQ(fatal_message([&] { static_cast<void>(read_shard_variables(environment)); }),
+              c.message);
+  }
+}
+
+TEST(ReadTestOnlyFilters, SplitsAtColonsAndDropsEmptyPieces) {
+  struct Case {
+    std::optional<const char*> value;
+    std::vector<std::string> filters;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}},
+      {"", {}},
+      {":::", {}},
+      {"net", {"net"}},
+      {"net::ping:disk", {"net", "ping", "disk"}},
+      {":a b:", {"a b"}},
+      {"\xff", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    const Environment environment =
+        c.value ? Environment{{"TESTBRIDGE_TEST_ONLY", *c.value}} : Environment{};
+    EXPECT_EQ(read_test_only_filters(environment), c.filters);
   }
 }
 

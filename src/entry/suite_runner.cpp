@@ -10,10 +10,14 @@
 #include "base/fatal_error.h"
 #include "cli/environment_settings.h"
 #include "entry/log_file.h"
+#include "entry/run_files.h"
 #include "report/json_writer.h"
+#include "report/junit_file_writer.h"
 #include "report/junit_writer.h"
+#include "report/tee_writer.h"
 #include "report/text_writers.h"
 #include "runner/execution.h"
+#include "runner/shard.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
@@ -354,8 +358,20 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
                                   const Platform& platform) {
   OutputSink sink = open_sink(platform);
   check_thread_count(options, platform);
+  const std::optional<Shard> shard = read_shard_variables(*platform.environment);
+  const RunFiles files = RunFiles::from_environment(*platform.environment);
   AnyWriter any_writer = make_run_writer(options, std::move(sink), platform);
-  ReportWriter& writer = as_report_writer(any_writer);
+  // With a file named for the JUnit document, the run is reported to both.
+  std::optional<JunitFileWriter> file_writer;
+  std::optional<TeeWriter> both_writers;
+  if (files.xml_output) {
+    file_writer.emplace([&files](std::string_view document) {
+      return write_whole_file(*files.xml_output, document);
+    });
+    both_writers.emplace(as_report_writer(any_writer), *file_writer);
+  }
+  ReportWriter& writer =
+      both_writers ? static_cast<ReportWriter&>(*both_writers) : as_report_writer(any_writer);
   auto log_file = open_log_file(options);
   if (!log_file) {
     return unexpected(std::move(log_file.error()));
@@ -365,6 +381,10 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   counts.show_output = options.show_output;
   const std::uint64_t start = platform.monotonic_nanoseconds();
   std::vector<const TestCase*> selected = filter_tests(tests, options);
+  if (shard) {
+    // The other shards' tests count as filtered out.
+    selected = tests_of_shard(selected, *shard);
+  }
   counts.filtered_out = tests.size() - selected.size();
   const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
   if (seed) {
@@ -374,6 +394,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   // Read only when there are tests to run; malformed, it stops the run before it starts.
   const std::optional<std::uint64_t> timeout =
       selected.empty() ? std::nullopt : read_test_timeout(*platform.environment);
+  if (auto created = files.create_at_start(); !created) {
+    return unexpected(std::move(created.error()));
+  }
   if (auto started = writer.run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
@@ -416,7 +439,13 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
               [](const Success& a, const Success& b) { return a.name < b.name; });
   }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
-  return writer.run_finish(counts);
+  auto verdict = writer.run_finish(counts);
+  if (verdict) {
+    if (auto removed = files.remove_at_normal_end(); !removed) {
+      return unexpected(std::move(removed.error()));
+    }
+  }
+  return verdict;
 }
 
 }  // namespace hwsuite

@@ -17,8 +17,10 @@ namespace hwsuite {
 Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
                                    const Platform& platform);
 
-// Runs the suite. Returns the verdict of the run, or the first I/O error met. Throws
-// FatalError for a malformed TEST_THREADS and for a wall clock before the epoch.
+// Runs the suite, or this machine's shard of it when the shard variables say so, and
+// creates, writes and removes the files a build system names for the run. Returns the verdict
+// of the run, or the first I/O error met. Throws FatalError for a malformed TEST_THREADS or
+// shard variable and for a wall clock before the epoch.
 Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
                                   const Platform& platform);
 

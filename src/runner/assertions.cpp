@@ -188,10 +188,12 @@ ValueText& CheckFailure::context_line() { return static_cast<Failure*>(state_)->
 
 bool CheckFailure::record() { return record_failure(record_of(*static_cast<Failure*>(state_))); }
 
-bool condition_failed(const CheckSite& site, const char* expression) {
-  CheckFailure failure(site);
+void condition_failed(const char* file, int line, bool fatal, const char* expression) {
+  CheckFailure failure(CheckSite{file, line, fatal});
   failure.expression(expression);
-  return failure.record();
+  if (failure.record()) {
+    stop_test();
+  }
 }
 
 void fail_with_context(CheckFailure& failure) {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -16,8 +15,27 @@ namespace hwsuite {
 
 namespace {
 
+// A plain mutex: std::mutex would link the standard library's error categories, whose static
+// initialiser runs at every start-up.
+class Lock {
+ public:
+  explicit Lock(pthread_mutex_t& mutex) : mutex_(&mutex) { ::pthread_mutex_lock(mutex_); }
+  ~Lock() { unlock(); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  void unlock() {
+    if (mutex_ != nullptr) {
+      ::pthread_mutex_unlock(mutex_);
+      mutex_ = nullptr;
+    }
+  }
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
 struct Recording {
-  std::mutex mutex;
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
   bool active = false;
   pthread_t test_thread{};
   std::vector<FailureRecord> failures;
@@ -34,7 +52,7 @@ Recording& recording() {
 
 // True when the calling thread is not the one running the test.
 bool on_another_thread(Recording& state) {
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   return state.active && pthread_equal(pthread_self(), state.test_thread) == 0;
 }
 
@@ -50,7 +68,7 @@ void cut(std::string& text, std::size_t limit) {
 
 void begin_recording() {
   Recording& state = recording();
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   state.active = true;
   state.test_thread = pthread_self();
   state.failures.clear();
@@ -61,7 +79,7 @@ void begin_recording() {
 
 TestOutcome end_recording() {
   Recording& state = recording();
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   state.active = false;
   TestOutcome outcome;
   outcome.failures = std::move(state.failures);
@@ -85,7 +103,7 @@ TestOutcome end_recording() {
 bool record_failure(FailureRecord failure) {
   Recording& state = recording();
   const bool fatal = failure.fatal;
-  std::unique_lock lock(state.mutex);
+  Lock lock(state.mutex);
   if (!state.active) {
     lock.unlock();
     write_to_stderr("hwsuite: a check failed outside a test:\n" + failure_text(failure) + "\n");
@@ -103,7 +121,7 @@ bool record_failure(FailureRecord failure) {
 
 void record_skip(std::string reason) {
   Recording& state = recording();
-  std::lock_guard lock(state.mutex);
+  Lock lock(state.mutex);
   if (state.active && !state.skip_reason) {
     cut(reason, k_kept_failure_bytes);
     state.skip_reason = std::move(reason);
@@ -127,7 +145,10 @@ void skip_test(const char* file, int line, const char* reason) {
   static_cast<void>(file);
   static_cast<void>(line);
   record_skip(reason != nullptr ? reason : "");
-  stop_test();
+  if (on_another_thread(recording())) {
+    ::pthread_exit(nullptr);
+  }
+  throw TestStop();
 }
 
 }  // namespace detail

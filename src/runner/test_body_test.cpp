@@ -25,14 +25,20 @@ inline void PrintTo(const FailureRecord& failure, std::ostream* out) {
        << testing::PrintToString(failure.message) << "}";
 }
 
+inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
+  *out << "{verdict " << static_cast<int>(outcome.verdict) << ", "
+       << testing::PrintToString(outcome.reason) << ", " << testing::PrintToString(outcome.failures)
+       << "}";
+}
+
 namespace {
 
-// The line of the check in the body that ran last: each body sets it on the line before it.
+// Set by each body on the line before its (first) check.
 int g_line = 0;
 
 FailureRecord check_failure(std::string message, bool fatal = true) {
-  return FailureRecord{__FILE__, static_cast<std::uint32_t>(g_line), FailureOrigin::check, fatal,
-                       std::move(message)};
+  return FailureRecord{__FILE__, static_cast<std::uint32_t>(g_line + 1), FailureOrigin::check,
+                       fatal, std::move(message)};
 }
 
 TestCase test_of(void (*body)(), bool should_fail = false,
@@ -69,14 +75,14 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
       {"passes", [] { HW_ASSERT(true); }, [] { return TestOutcome{}; }},
       {"assertion",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_ASSERT(1 > 2);
        },
        [] { return failed_with({check_failure("1 > 2")}); }},
       {"comparison",
        [] {
          const std::string text = "a\"b\n";
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_ASSERT_EQ(text, std::string("ab"));
        },
        [] {
@@ -85,7 +91,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
       {"mixed signs",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_ASSERT_EQ(-1, 4294967295u);
        },
        [] {
@@ -94,13 +100,13 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
       {"mixed signs, equal", [] { HW_ASSERT_EQ(7u, 7); }, [] { return TestOutcome{}; }},
       {"inequality",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_ASSERT_NE(3, 3);
        },
        [] { return failed_with({check_failure("3 != 3\n   left: 3\n  right: 3")}); }},
       {"message",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_FAIL("boom");
        },
        [] {
@@ -110,7 +116,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
       {"message and context",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_FAIL("boom", "at step ", 3);
        },
        [] {
@@ -128,7 +134,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
       {"unprintable",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_ASSERT_EQ(Opaque{}, Opaque{});
        },
        [] {
@@ -139,7 +145,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
       {"checks go on, an assertion stops",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_CHECK_LT(2, 1);
          HW_CHECK(true);
          HW_CHECK_GE(1, 2, "second");
@@ -157,7 +163,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
       {"a swallowed assertion still fails",
        [] {
          try {
-           g_line = __LINE__ + 1;
+           g_line = __LINE__;
            HW_ASSERT_GT(1, 2);
          } catch (...) {
          }
@@ -173,7 +179,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
       {"a failure before a skip fails",
        [] {
-         g_line = __LINE__ + 1;
+         g_line = __LINE__;
          HW_CHECK(false);
          HW_SKIP("no rig attached");
        },
@@ -181,7 +187,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
       {"a fatal check on another thread ends that thread, and the test fails at its end",
        [] {
          std::thread([] {
-           g_line = __LINE__ + 1;
+           g_line = __LINE__;
            HW_ASSERT_EQ(1, 2, "on a thread");
            HW_FAIL("not reached");
          }).join();
@@ -202,14 +208,14 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
 TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
   g_line = 0;
   const TestOutcome outcome = run([] {
-    g_line = __LINE__ + 1;
+    g_line = __LINE__;
     HW_CHECK_EQ(1, 2);
     HW_FAIL("boom");
   });
   const std::string at = "\n  at " + std::string(__FILE__) + ":";
   EXPECT_EQ(failure_message(outcome), "check failed: 1 == 2\n   left: 1\n  right: 2" + at +
-                                          std::to_string(g_line) + "\nboom" + at +
-                                          std::to_string(g_line + 1));
+                                          std::to_string(g_line + 1) + "\nboom" + at +
+                                          std::to_string(g_line + 2));
   EXPECT_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
             "the test threw an exception: bad");
   EXPECT_EQ(failure_message(run([] { throw 1; })),

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 HW_BENCH(bench_runs_once, bench) {
   int total = 0;
@@ -40,9 +41,19 @@ HW_TEST(fails_a_comparison) {
   HW_ASSERT_EQ(frame, "a\"b\"\n");
 }
 
+HW_TEST(fails_a_check_on_another_thread) {
+  std::thread([] { HW_ASSERT_LT(3, 2, "on a thread"); }).join();
+}
+
 HW_TEST(fails_an_assertion) {
   std::printf("output before the failure\n");
   HW_ASSERT(2 + 2 == 5);
+}
+
+HW_TEST(fails_checks_and_goes_on) {
+  HW_CHECK_EQ(1 + 1, 3);
+  std::printf("after the first failed check\n");
+  HW_CHECK(false, "second");
 }
 
 HW_TEST(fails_with_a_message) {
@@ -74,6 +85,11 @@ HW_TEST_SHOULD_FAIL(should_fail_but_passes) { std::printf("passed, but should ha
 HW_TEST_SHOULD_FAIL(should_fail_with_any_failure) { HW_FAIL("anything"); }
 
 HW_TEST_SHOULD_FAIL(should_fail_with_other_text, "too short") { HW_FAIL("too long"); }
+
+HW_TEST(skips_itself) {
+  std::printf("output of a skipped test\n");
+  HW_SKIP("no rig attached");
+}
 
 HW_TEST(throws_an_exception) { throw std::runtime_error("decoder out of range"); }
 
