@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "base/utf8.h"
 
 namespace hwsuite {
@@ -71,6 +73,34 @@ std::optional<std::string_view> Environment::bytes(std::string_view name) const 
     }
   }
   return std::nullopt;
+}
+
+bool Environment::has_name_starting_with(std::string_view prefix,
+                                         std::string_view other_prefix) const {
+  const auto starts_with = [](const char* entry, std::string_view start) {
+    return !start.empty() && std::strncmp(entry, start.data(), start.size()) == 0;
+  };
+  // Most entries differ from both prefixes in their first byte, which is compared first.
+  const char first = prefix.empty() ? '\0' : prefix.front();
+  const char other_first = other_prefix.empty() ? '\0' : other_prefix.front();
+  const auto matches = [&](const char* entry) {
+    return (*entry == first && starts_with(entry, prefix)) ||
+           (*entry == other_first && starts_with(entry, other_prefix));
+  };
+  if (process_ != nullptr) {
+    for (const char* const* entry = process_; *entry != nullptr; ++entry) {
+      if (matches(*entry)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  for (const std::string& entry : owned_) {
+    if (matches(entry.c_str())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string_view> Environment::text(std::string_view name) const {

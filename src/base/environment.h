@@ -27,6 +27,10 @@ class Environment {
   // The value of `name` when present and valid UTF-8: the only sense in which a variable
   // counts as set.
   std::optional<std::string_view> text(std::string_view name) const;
+  // Whether the name of some variable starts with `prefix` or with `other_prefix` (neither
+  // holds "=" or NUL; an empty one matches nothing): one pass over the environment, so that a
+  // group of rarely set variables costs one pass when none is set.
+  bool has_name_starting_with(std::string_view prefix, std::string_view other_prefix = {}) const;
 
  private:
   explicit Environment(const char* const* process) : process_(process) {}

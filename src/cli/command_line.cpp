@@ -252,9 +252,12 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
   }
   options.force_run_in_process = scan.given(entry("force-run-in-process"));
   options.exclude_should_panic = scan.given(entry("exclude-should-panic"));
-  // A build system asks for fail-fast through its own variable, which no gate guards.
+  // A build system's variables are rarely set: one look tells whether to read them, here and
+  // in the run. Its fail-fast needs no gate.
+  options.build_system_variables = has_build_system_variables(environment);
   options.fail_fast = scan.given(entry("fail-fast")) ||
-                      read_flag_variable(environment, "TESTBRIDGE_TEST_RUNNER_FAIL_FAST");
+                      (options.build_system_variables &&
+                       read_flag_variable(environment, "TESTBRIDGE_TEST_RUNNER_FAIL_FAST"));
 
   if (scan.given(entry("report-time")) || scan.given(entry("ensure-time"))) {
     TimingOptions timing;
@@ -306,7 +309,7 @@ ParseOutcome derive_options(const Scan& scan, const Environment& environment) {
 
   if (!scan.free.empty()) {
     options.filters.assign(scan.free.begin(), scan.free.end());
-  } else {
+  } else if (options.build_system_variables) {
     options.filters = read_test_only_filters(environment);
   }
 

@@ -356,8 +356,13 @@ TEST(ParseCommandLine, BuildsTheOptions) {
       {{"--logfile=a=b"}, {}, [](RunOptions& o) { o.log_file = "a=b"; }},
       {{"--no-capture"}, {}, [](RunOptions& o) { o.no_capture = true; }},
       {{"--nocapture", "--no-capture"}, {}, [](RunOptions& o) { o.no_capture = true; }},
-      {{}, {{"TEST_NOCAPTURE", ""}}, [](RunOptions& o) { o.no_capture = true; }},
-      {{}, {{"TEST_NOCAPTURE", "0"}}, [](RunOptions&) {}},
+      {{},
+       {{"TEST_NOCAPTURE", ""}},
+       [](RunOptions& o) {
+         o.no_capture = true;
+         o.build_system_variables = true;
+       }},
+      {{}, {{"TEST_NOCAPTURE", "0"}}, [](RunOptions& o) { o.build_system_variables = true; }},
       {{"--test-threads", "+3"}, {}, [](RunOptions& o) { o.test_threads = 3; }},
       {{"--test-threads=18446744073709551615"},
        {},
@@ -388,11 +393,13 @@ TEST(ParseCommandLine, BuildsTheOptions) {
        k_gate_open,
        [](RunOptions& o) { o.shuffle_seed = 0; }},
       // A build system's filters apply when the command line has none; its fail-fast needs
-      // no gate.
+      // no gate. A variable that may be one of its own is noted, for the run to look up the
+      // others.
       {{},
        {{"TESTBRIDGE_TEST_ONLY", "net:disk::"}},
        [](RunOptions& o) {
          o.filters = {"net", "disk"};
+         o.build_system_variables = true;
        }},
       {{"--list", "--exact"},
        {{"TESTBRIDGE_TEST_ONLY", "net"}},
@@ -400,11 +407,26 @@ TEST(ParseCommandLine, BuildsTheOptions) {
          o.list = true;
          o.exact = true;
          o.filters = {"net"};
+         o.build_system_variables = true;
        }},
-      {{"cpu"}, {{"TESTBRIDGE_TEST_ONLY", "net"}}, [](RunOptions& o) { o.filters = {"cpu"}; }},
-      {{}, {{"TESTBRIDGE_TEST_ONLY", ":"}}, [](RunOptions&) {}},
-      {{}, {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "1"}}, [](RunOptions& o) { o.fail_fast = true; }},
-      {{}, {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "0"}}, [](RunOptions&) {}},
+      {{"cpu"},
+       {{"TESTBRIDGE_TEST_ONLY", "net"}},
+       [](RunOptions& o) {
+         o.filters = {"cpu"};
+         o.build_system_variables = true;
+       }},
+      {{}, {{"TESTBRIDGE_TEST_ONLY", ":"}}, [](RunOptions& o) { o.build_system_variables = true; }},
+      {{},
+       {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "1"}},
+       [](RunOptions& o) {
+         o.fail_fast = true;
+         o.build_system_variables = true;
+       }},
+      {{},
+       {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "0"}},
+       [](RunOptions& o) { o.build_system_variables = true; }},
+      {{}, {{"XML_OUTPUT_FILE", "/x"}}, [](RunOptions& o) { o.build_system_variables = true; }},
+      {{}, {{"XML_OUTPUT", "/x"}, {"TE", ""}, {"HOME", "/TEST"}}, [](RunOptions&) {}},
       // A clustered flag, then a short option that takes the rest as its value.
       {{"-qZunstable-options", "--shuffle"},
        k_gate_open,

@@ -34,6 +34,10 @@ TimeLimits read_time_limits(const Environment& environment, std::string_view nam
 // value.
 std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& environment);
 
+// The time-out from HWSUITE_TEST_TIMEOUT in whole seconds, or nothing when unset. Throws
+// FatalError on a malformed value (0 included).
+std::optional<std::uint64_t> read_test_timeout(const Environment& environment);
+
 // The thread count when "--test-threads" is absent: TEST_THREADS, else the processors
 // available, else 1. Throws FatalError on a malformed TEST_THREADS (0 included).
 std::uint64_t default_thread_count(const Environment& environment,
@@ -48,9 +52,14 @@ struct Shard {
 };
 
 // The shard from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX, or nothing when TEST_TOTAL_SHARDS is
-// unset or 0. When it is set and not 0, both must be numbers and the index below the count;
-// otherwise throws FatalError.
+// unset or 0 (one pass over the environment when it is unset). When it is set and not 0, both must
+// be numbers and the index below the count; otherwise throws FatalError.
 std::optional<Shard> read_shard_variables(const Environment& environment);
+
+// Whether the environment may hold a variable of a build system's test protocol (a name that
+// starts with "TEST", or XML_OUTPUT_FILE), in one pass over it: when it holds none, none of
+// them needs looking up.
+bool has_build_system_variables(const Environment& environment);
 
 // The name filters a build system hands over in TESTBRIDGE_TEST_ONLY: its value split at ':',
 // each non-empty piece a filter. None when it is unset.

@@ -48,6 +48,9 @@ struct RunOptions {
   bool show_output = false;
   bool force_run_in_process = false;
   bool exclude_should_panic = false;
+  // The environment may hold variables of a build system's test protocol (shards, its
+  // files, its filters), to be looked up.
+  bool build_system_variables = false;
 
   bool operator==(const RunOptions&) const = default;
 };

@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "base/system.h"
-#include "cli/environment_settings.h"
 
 namespace hwsuite {
 
@@ -30,7 +29,11 @@ RunFiles RunFiles::from_environment(const Environment& environment) {
   return files;
 }
 
-Expected<void, IoError> RunFiles::create_at_start() const {
+BuildSystemRun BuildSystemRun::from_environment(const Environment& environment) {
+  return BuildSystemRun{read_shard_variables(environment), RunFiles::from_environment(environment)};
+}
+
+Expected<void, IoError> RunFiles::create_markers() const {
   for (const auto* path : {&shard_status, &premature_exit}) {
     if (*path) {
       if (auto created = write_whole_file(**path, {}); !created) {
@@ -41,8 +44,8 @@ Expected<void, IoError> RunFiles::create_at_start() const {
   return {};
 }
 
-Expected<void, IoError> RunFiles::remove_at_normal_end() const {
-  if (premature_exit && ::unlink(premature_exit->c_str()) != 0 && errno != ENOENT) {
+Expected<void, IoError> RunFiles::remove_marker() const {
+  if (::unlink(premature_exit->c_str()) != 0 && errno != ENOENT) {
     return unexpected(IoError::from_errno(errno));
   }
   return {};

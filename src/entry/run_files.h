@@ -9,6 +9,7 @@
 #include "base/environment.h"
 #include "base/expected.h"
 #include "base/io_error.h"
+#include "cli/environment_settings.h"
 
 namespace hwsuite {
 
@@ -26,9 +27,26 @@ struct RunFiles {
   static RunFiles from_environment(const Environment& environment);
 
   // Creates the status file and the premature-exit marker, when named.
-  Expected<void, IoError> create_at_start() const;
+  Expected<void, IoError> create_at_start() const {
+    return shard_status || premature_exit ? create_markers() : Expected<void, IoError>();
+  }
   // Removes the premature-exit marker, when named (a marker already gone is no error).
-  Expected<void, IoError> remove_at_normal_end() const;
+  Expected<void, IoError> remove_at_normal_end() const {
+    return premature_exit ? remove_marker() : Expected<void, IoError>();
+  }
+
+ private:
+  Expected<void, IoError> create_markers() const;
+  Expected<void, IoError> remove_marker() const;
+};
+
+// What a build system asks of a run: this machine's shard of the suite, and the files.
+struct BuildSystemRun {
+  std::optional<Shard> shard;
+  RunFiles files;
+
+  // Reads the variables. Throws FatalError for a malformed shard variable.
+  static BuildSystemRun from_environment(const Environment& environment);
 };
 
 // Creates `path`, or truncates it, and writes all of `contents` to it.

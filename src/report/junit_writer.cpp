@@ -11,7 +11,8 @@ namespace hwsuite {
 ReportLine junit_testsuite_tag(const RunCounts& counts) {
   ReportLine tag;
   tag << R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" << counts.failed
-      << R"(" tests=")" << counts.total << R"(" skipped=")" << counts.ignored << R"(" >)";
+      << R"(" tests=")" << counts.passed + counts.failed + counts.ignored + counts.measured
+      << R"(" skipped=")" << counts.ignored << R"(" >)";
   return tag;
 }
 
@@ -22,7 +23,12 @@ void append_xml_text(std::string& document, std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x80) {
       const std::size_t length = utf8_sequence_length(text, at);
-      if (length != 0) {
+      // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are valid UTF-8 but no XML character: written
+      // byte by byte, as the bytes XML cannot carry.
+      const bool xml_character = length != 3 || byte != 0xEF ||
+                                 static_cast<unsigned char>(text[at + 1]) != 0xBF ||
+                                 static_cast<unsigned char>(text[at + 2]) < 0xBE;
+      if (length != 0 && xml_character) {
         document.append(text.substr(at, length));
         at += length;
         continue;
@@ -168,7 +174,7 @@ Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   if (auto written = write_all(closing); !written) {
     return unexpected(std::move(written.error()));
   }
-  return counts.failed == 0;
+  return run_passed(counts);
 }
 
 }  // namespace hwsuite

@@ -83,7 +83,15 @@ struct RunCounts {
   bool show_output = false;  // the writers print the successes section
   std::vector<Success> successes;
   std::vector<TestResult> failures;  // in the order they finished
+  // The run failed outside any test: it was interrupted, or a worker ended unclean after its
+  // tests (a leak check, say).
+  bool failed_outside_tests = false;
 };
+
+// The verdict of a run: no test failed, and nothing else did.
+inline bool run_passed(const RunCounts& counts) {
+  return counts.failed == 0 && !counts.failed_outside_tests;
+}
 
 // One writer serves one listing or one run. The operations are called in the order
 // listing_start, listing_finish for a listing and run_start, run_finish for a run; each
@@ -135,7 +143,7 @@ class ReportWriter {
   virtual Expected<void, IoError> test_timed_out(const TestResult& result) {
     return test_finished(result);
   }
-  // The verdict: true when the run passed, which is exactly when `counts.failed` is 0.
+  // The verdict: true when the run passed, which is exactly when run_passed(counts).
   virtual Expected<bool, IoError> run_finish(const RunCounts& counts) = 0;
 };
 
