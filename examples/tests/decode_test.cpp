@@ -1,4 +1,5 @@
-// Tests of frame::decode: the frames it accepts, and why it refuses the others.
+// Tests of frame::decode, the suite frame::decode: the frames it accepts, and why it refuses
+// the others.
 
 #include <hwsuite/hwsuite.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "frame.h"
+
+HW_SUITE(frame::decode);
 
 namespace {
 
@@ -24,7 +27,7 @@ HW_TEST(decodes_an_encoded_frame) {
                std::vector<std::uint8_t>(k_payload.begin(), k_payload.end()));
 }
 
-HW_TEST(decodes_the_shortest_and_the_longest_payload) {
+HW_TEST(the_shortest_and_the_longest_payload) {
   const frame::Decoded empty = frame::decode(frame::encode(0x01, {}));
   HW_ASSERT(empty.ok());
   HW_ASSERT(empty.value().payload.empty());
@@ -38,34 +41,35 @@ HW_TEST(decodes_the_shortest_and_the_longest_payload) {
   HW_ASSERT_EQ(decoded.value().payload, longest);
 }
 
-HW_TEST(says_why_bytes_are_not_a_frame) {
-  const std::vector<std::uint8_t> good = frame::encode(0x42, k_payload);
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-    frame::Error error;
-  };
-  std::vector<std::uint8_t> wrong_sync = good;
-  wrong_sync[0] = 0x5A;
-  std::vector<std::uint8_t> trailing = good;
-  trailing.push_back(0x00);
-  std::vector<std::uint8_t> wrong_checksum = good;
-  wrong_checksum.back() ^= 0x80;
-  const Case cases[] = {
-      {"no bytes", {}, frame::Error::too_short},
-      {"a header alone", {frame::k_sync, 0x01, 0x00}, frame::Error::too_short},
-      {"a cut payload", std::vector<std::uint8_t>(good.begin(), good.end() - 2),
-       frame::Error::too_short},
-      {"wrong sync byte", wrong_sync, frame::Error::bad_sync},
-      {"a byte after the frame", trailing, frame::Error::length_mismatch},
-      {"wrong checksum", wrong_checksum, frame::Error::bad_checksum},
-  };
-  for (const Case& c : cases) {
-    // Each case is checked, and a failure names its case; the test fails at its end.
-    const frame::Decoded decoded = frame::decode(c.bytes);
-    HW_CHECK(!decoded.ok(), "case: ", c.what);
-    HW_CHECK_EQ(decoded.error(), c.error, "case: ", c.what);
-  }
+namespace {
+
+// Bytes that are not a frame, and why: each a test of its own, "frame::decode::refuses::NAME".
+struct NotAFrame {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  frame::Error error;
+};
+
+// A good frame is A5 42 03 10 20 30 A5 (the checksum 0x42 + 3 + 0x10 + 0x20 + 0x30).
+const NotAFrame k_not_frames[] = {
+    {"no_bytes", {}, frame::Error::too_short},
+    {"a_header_alone", {frame::k_sync, 0x01, 0x00}, frame::Error::too_short},
+    {"a_cut_payload", {frame::k_sync, 0x42, 0x03, 0x10, 0x20}, frame::Error::too_short},
+    {"a_wrong_sync_byte", {0x5A, 0x42, 0x03, 0x10, 0x20, 0x30, 0xA5}, frame::Error::bad_sync},
+    {"a_byte_after_the_frame",
+     {frame::k_sync, 0x42, 0x03, 0x10, 0x20, 0x30, 0xA5, 0x00},
+     frame::Error::length_mismatch},
+    {"a_wrong_checksum",
+     {frame::k_sync, 0x42, 0x03, 0x10, 0x20, 0x30, 0x25},
+     frame::Error::bad_checksum},
+};
+
+}  // namespace
+
+HW_TEST_EACH(refuses, k_not_frames, bad) {
+  const frame::Decoded decoded = frame::decode(bad.bytes);
+  HW_ASSERT(!decoded.ok());
+  HW_ASSERT_EQ(decoded.error(), bad.error);
 }
 
 // Passes because the body fails, with a message that contains the expected text.

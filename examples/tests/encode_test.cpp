@@ -1,13 +1,16 @@
-// Tests of frame::encode and the checksum.
+// Tests of frame::encode and the checksum, the suite frame::encode.
 
 #include <hwsuite/hwsuite.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "frame.h"
+
+HW_SUITE(frame::encode);
 
 HW_TEST(lays_out_sync_type_length_payload_checksum) {
   const std::array<std::uint8_t, 2> payload = {0x02, 0x03};
@@ -33,4 +36,41 @@ HW_TEST(checksum_is_below_256_for_every_type) {
   for (unsigned type = 0; type < 256; ++type) {
     HW_CHECK_LT(frame::checksum(static_cast<std::uint8_t>(type), payload), 256u, "type ", type);
   }
+}
+
+HW_TEST(the_shortest_and_the_longest_payload) {
+  HW_ASSERT_EQ(frame::encode(0x01, {}).size(), frame::k_overhead);
+  const std::vector<std::uint8_t> longest(255, 0x01);
+  HW_ASSERT_EQ(frame::encode(0x01, longest).size(), 255 + frame::k_overhead);
+}
+
+namespace {
+
+// A file that frames are written to and read back from: a fresh one for each test, removed
+// when the test ends, whatever its verdict.
+struct FrameFile {
+  FrameFile() : file(std::tmpfile()) { HW_ASSERT(file != nullptr, "no temporary file"); }
+  ~FrameFile() { std::fclose(file); }
+  FrameFile(const FrameFile&) = delete;
+  FrameFile& operator=(const FrameFile&) = delete;
+
+  std::vector<std::uint8_t> read_back() {
+    std::rewind(file);
+    std::vector<std::uint8_t> bytes(512);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    return bytes;
+  }
+
+  std::FILE* file;
+};
+
+}  // namespace
+
+HW_TEST_F(FrameFile, round_trips_through_a_file) {
+  const std::array<std::uint8_t, 3> payload = {0x07, 0x08, 0x09};
+  const std::vector<std::uint8_t> bytes = frame::encode(0x33, payload);
+  HW_ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  const frame::Decoded decoded = frame::decode(read_back());
+  HW_ASSERT(decoded.ok());
+  HW_ASSERT_EQ(decoded.value().type, 0x33);
 }

@@ -1,5 +1,5 @@
 // Deliberate failures, built only with -DHWSUITE_EXAMPLE_FAILURES=ON, to show how a failure
-// reads in each report and in CTest. Every test here fails.
+// reads in each report and in CTest. Every test here fails, but for two cases of the table.
 
 #include <hwsuite/hwsuite.h>
 
@@ -23,4 +23,22 @@ HW_TEST(demo_exception_fails) {
 
 HW_TEST_SHOULD_FAIL(demo_should_fail_but_passes, "frame too short") {
   HW_ASSERT(frame::decode(frame::encode(0x01, {})).ok());
+}
+
+namespace {
+
+struct Checksum {
+  const char* name;
+  std::uint8_t type;
+  std::uint8_t expected;
+};
+
+// The middle case is wrong: its case fails alone, and the cases after it still run.
+constexpr Checksum k_checksums[] = {
+    {"type_1", 0x01, 0x01}, {"type_2", 0x02, 0x03}, {"type_3", 0x03, 0x03}};
+
+}  // namespace
+
+HW_TEST_EACH(demo_checksum, k_checksums, c) {
+  HW_ASSERT_EQ(frame::checksum(c.type, {}), c.expected);
 }

@@ -59,6 +59,21 @@ std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& envir
   return *seed;
 }
 
+std::optional<std::uint64_t> read_test_timeout(const Environment& environment) {
+  constexpr std::string_view k_name = "HWSUITE_TEST_TIMEOUT";
+  const auto value = read_variable(environment, k_name);
+  if (!value) {
+    return std::nullopt;
+  }
+  const auto seconds = read_unsigned(*value);
+  // Beyond about 584 years the limit in nanoseconds would not fit: refused as malformed.
+  if (!seconds || *seconds == 0 || *seconds > 18'000'000'000u) {
+    throw FatalError(std::string(k_name) + " is `" + std::string(*value) +
+                     "`, should be a positive whole number of seconds.");
+  }
+  return *seconds;
+}
+
 std::uint64_t default_thread_count(const Environment& environment,
                                    const ProcessorCount& processor_count) {
   constexpr std::string_view k_name = "TEST_THREADS";

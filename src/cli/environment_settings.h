@@ -34,6 +34,10 @@ TimeLimits read_time_limits(const Environment& environment, std::string_view nam
 // value.
 std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& environment);
 
+// The time-out from HWSUITE_TEST_TIMEOUT in whole seconds, or nothing when unset. Throws
+// FatalError on a malformed value (0 included).
+std::optional<std::uint64_t> read_test_timeout(const Environment& environment);
+
 // The thread count when "--test-threads" is absent: TEST_THREADS, else the processors
 // available, else 1. Throws FatalError on a malformed TEST_THREADS (0 included).
 std::uint64_t default_thread_count(const Environment& environment,

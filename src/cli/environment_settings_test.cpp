@@ -146,6 +146,22 @@ TEST(ReadShuffleSeedVariable, ReadsTheSeedOrStops) {
   }
 }
 
+TEST(ReadTestTimeout, ReadsWholeSecondsOrStops) {
+  EXPECT_EQ(read_test_timeout(Environment{}), std::nullopt);
+  EXPECT_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "+05"}}), 5u);
+  EXPECT_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "18000000000"}}),
+            18'000'000'000u);
+  EXPECT_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "\xff"}}), std::nullopt);
+  for (const char* value : {"0", "", "-1", "1.5", "10s", " 1", "18000000001", "\u0663"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(fatal_message([&] {
+                static_cast<void>(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", value}}));
+              }),
+              std::string("HWSUITE_TEST_TIMEOUT is `") + value +
+                  "`, should be a positive whole number of seconds.");
+  }
+}
+
 TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
   const ProcessorCount three = [] { return std::optional<std::uint64_t>(3); };
   const ProcessorCount unknown = [] { return std::optional<std::uint64_t>(); };

@@ -28,7 +28,7 @@ int report_io_error(const Platform& platform, const IoError& error) {
 
 }  // namespace
 
-int run_harness(std::span<const std::string_view> arguments, std::span<const TestCase> tests,
+int run_harness(std::span<const std::string_view> arguments, const TestRegistry& tests,
                 const Platform& platform) {
   const ParseOutcome outcome = parse_command_line(arguments, *platform.environment);
   if (const auto* help = std::get_if<HelpShown>(&outcome)) {

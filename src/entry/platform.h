@@ -28,6 +28,25 @@ struct Platform {
   std::function<std::optional<std::uint64_t>()> wall_clock_nanoseconds;
   ProcessorCount processor_count;
   HomeDirectoryLookup home_directory;
+  // Whether a run that executes tests watches for SIGINT and SIGTERM (InterruptionWatch).
+  bool watch_interruptions = false;
+  // Whether a tracer (a debugger) is attached to the process; asked only when there are tests
+  // to run. Empty: never.
+  std::function<bool()> traced;
+};
+
+// While it lives, SIGINT and SIGTERM interrupt the run instead of ending the process: the
+// first makes descriptor() readable; a second ends the process at once, by that signal.
+class InterruptionWatch {
+ public:
+  InterruptionWatch();
+  ~InterruptionWatch();
+  InterruptionWatch(const InterruptionWatch&) = delete;
+  InterruptionWatch& operator=(const InterruptionWatch&) = delete;
+
+  // Readable once a signal came; -1 when the watch could not be set up.
+  int descriptor() const;
+  bool interrupted() const;
 };
 
 // The real operating system, over `environment` and the process's standard output.

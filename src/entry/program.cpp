@@ -77,8 +77,8 @@ int run_registered_tests(int argc, char** argv) {
     const std::vector<std::string_view> arguments = convert_arguments(argc, argv);
     const Environment environment = Environment::capture();
     const Platform platform = system_platform(environment);
-    const std::vector<TestCase> tests = registered_tests();
-    status = run_harness(arguments, tests, platform);
+    const TestRegistry registry = registered_tests();
+    status = run_harness(arguments, registry, platform);
   } catch (const FatalError& error) {
     report_fatal(error.message());
     return k_exit_failure;

@@ -1,5 +1,7 @@
 #include "entry/suite_runner.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <optional>
 #include <variant>
@@ -129,7 +131,9 @@ ElapsedTime elapsed_since(std::uint64_t start, std::uint64_t end) {
   return elapsed(end > start ? end - start : 0);
 }
 
-ListedTest listed(const TestCase& test) { return {test.name, test.benchmark, test.ignored}; }
+ListedTest listed(const TestCase& test) {
+  return {test.name, test.benchmark, test.ignored, test.suite};
+}
 
 std::string_view log_word(const TestResult& result) {
   if (result.verdict() == Verdict::skipped) {
@@ -146,8 +150,12 @@ std::string_view log_word(const TestResult& result) {
 class RunReporter final : public ExecutionEvents {
  public:
   RunReporter(const RunOptions& options, ReportWriter& writer, std::optional<LogFile>& log_file,
-              RunCounts& counts)
-      : options_(options), writer_(writer), log_file_(log_file), counts_(counts) {}
+              RunCounts& counts, const Platform& platform)
+      : options_(options),
+        writer_(writer),
+        log_file_(log_file),
+        counts_(counts),
+        platform_(platform) {}
 
   void set_tests(std::span<const TestCase* const> tests) { tests_ = tests; }
   bool any_failed() const { return counts_.failed > 0; }
@@ -160,6 +168,7 @@ class RunReporter final : public ExecutionEvents {
     const TestCase& test = *tests_[index];
     TestResult result;
     result.name = std::string(test.name);
+    result.suite = std::string(test.suite);
     result.benchmark = test.benchmark;
     result.outcome = std::move(execution.outcome);
     result.bench = execution.bench;
@@ -189,6 +198,37 @@ class RunReporter final : public ExecutionEvents {
     return report(std::move(result));
   }
 
+  // A test still running past the notice time: named on standard error, where a person or a
+  // CI log sees which test hangs, and told to the writer.
+  Expected<void, IoError> running_long(std::size_t index, std::uint64_t nanoseconds) override {
+    const TestCase& test = *tests_[index];
+    platform_.write_error("test " + std::string(test.name) + " has been running for " +
+                          decimal(nanoseconds / 1'000'000'000u) + " seconds\n");
+    return writer_.test_running_long(listed(test), elapsed(nanoseconds));
+  }
+
+  // A worker ended after its tests: what it wrote as it ended goes to standard error; when it
+  // did not end clean, with the last test it ran, and the run fails.
+  Expected<void, IoError> worker_exited(std::optional<std::size_t> last,
+                                        std::optional<std::string> failure,
+                                        std::string output) override {
+    if (failure) {
+      counts_.failed_outside_tests = true;
+      std::string line = "error: the worker process that ran ";
+      line += last ? "test " + std::string(tests_[*last]->name) + " last" : "no test";
+      line += " " + *failure + " after its tests";
+      line += output.empty() ? "\n" : "; it wrote:\n";
+      platform_.write_error(line);
+    }
+    if (!output.empty()) {
+      if (output.back() != '\n') {
+        output += '\n';
+      }
+      platform_.write_error(output);
+    }
+    return {};
+  }
+
   // A test that this run ignores: reported without being run.
   Expected<void, IoError> ignored(const TestCase& test) {
     if (auto started = writer_.test_started(listed(test)); !started) {
@@ -197,6 +237,7 @@ class RunReporter final : public ExecutionEvents {
     ++counts_.ignored;
     TestResult result;
     result.name = std::string(test.name);
+    result.suite = std::string(test.suite);
     result.benchmark = test.benchmark;
     result.outcome.verdict = Verdict::skipped;
     return report(std::move(result));
@@ -242,13 +283,23 @@ class RunReporter final : public ExecutionEvents {
   ReportWriter& writer_;
   std::optional<LogFile>& log_file_;
   RunCounts& counts_;
+  const Platform& platform_;
   std::span<const TestCase* const> tests_;
 };
+
+// Tests in workers are named on standard error after running this long.
+constexpr std::uint64_t k_notice_nanoseconds = 60'000'000'000u;
+
+// Whether `descriptor` has something to read now.
+bool readable_now(int descriptor) {
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0;
+}
 
 // Runs the selected tests: ignored ones are reported as such, the others are executed, and
 // measured benchmarks run after the tests, one at a time.
 Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selected,
-                                     const RunOptions& options, std::uint64_t threads,
+                                     const RunOptions& options, ExecutionSettings settings,
                                      RunReporter& reporter) {
   std::vector<const TestCase*> tests;
   std::vector<const TestCase*> benchmarks;
@@ -263,16 +314,12 @@ Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selecte
       tests.push_back(test);
     }
   }
-  ExecutionSettings settings;
-  settings.threads = static_cast<std::size_t>(threads);
-  settings.capture = !options.no_capture;
-  settings.in_process = options.force_run_in_process;
-  settings.fail_fast = options.fail_fast;
   reporter.set_tests(tests);
   if (auto executed = execute_tests(tests, settings, reporter); !executed) {
     return executed;
   }
-  if (benchmarks.empty() || (options.fail_fast && reporter.any_failed())) {
+  if (benchmarks.empty() || (options.fail_fast && reporter.any_failed()) ||
+      (settings.interrupt_descriptor >= 0 && readable_now(settings.interrupt_descriptor))) {
     return {};
   }
   settings.threads = 1;
@@ -283,8 +330,9 @@ Expected<void, IoError> run_selected(const std::vector<const TestCase*>& selecte
 
 }  // namespace
 
-Expected<void, IoError> list_suite(const RunOptions& options, std::span<const TestCase> tests,
+Expected<void, IoError> list_suite(const RunOptions& options, const TestRegistry& tests,
                                    const Platform& platform) {
+  const TestSelection selection = tests.select(options);
   AnyWriter any_writer = make_listing_writer(options.format, open_sink(platform));
   ReportWriter& writer = as_report_writer(any_writer);
   auto log_file = open_log_file(options);
@@ -295,7 +343,7 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
     return started;
   }
   ListingCounts counts;
-  for (const TestCase* test : filter_tests(tests, options)) {
+  for (const TestCase* test : selection.tests) {
     ++(test->benchmark ? counts.benchmarks : counts.tests);
     if (test->ignored) {
       ++counts.ignored;
@@ -311,8 +359,9 @@ Expected<void, IoError> list_suite(const RunOptions& options, std::span<const Te
   return writer.listing_finish(counts);
 }
 
-Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const TestCase> tests,
+Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry& tests,
                                   const Platform& platform) {
+  TestSelection selection = tests.select(options);
   OutputSink sink = open_sink(platform);
   check_thread_count(options, platform);
   const BuildSystemRun build_system = options.build_system_variables
@@ -339,7 +388,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   RunCounts counts;
   counts.show_output = options.show_output;
   const std::uint64_t start = platform.monotonic_nanoseconds();
-  std::vector<const TestCase*> selected = filter_tests(tests, options);
+  std::vector<const TestCase*>& selected = selection.tests;
   if (build_system.shard) {
     // The other shards' tests count as filtered out.
     selected = tests_of_shard(selected, *build_system.shard);
@@ -350,6 +399,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
     shuffle_tests(selected, *seed);
   }
   counts.total = selected.size();
+  // Read only when there are tests to run; malformed, it stops the run before it starts.
+  const std::optional<std::uint64_t> timeout =
+      selected.empty() ? std::nullopt : read_test_timeout(*platform.environment);
   if (auto created = files.create_at_start(); !created) {
     return unexpected(std::move(created.error()));
   }
@@ -359,10 +411,34 @@ Expected<bool, IoError> run_suite(const RunOptions& options, std::span<const Tes
   if (!selected.empty()) {
     // The thread count is resolved a second time as the run starts to dispatch its test cases;
     // with none to dispatch, the first resolution has said all that it can.
-    const std::uint64_t threads = resolve_thread_count(options, platform);
-    RunReporter reporter(options, writer, *log_file, counts);
-    if (auto ran = run_selected(selected, options, threads, reporter); !ran) {
+    ExecutionSettings settings;
+    settings.threads = static_cast<std::size_t>(resolve_thread_count(options, platform));
+    settings.capture = !options.no_capture;
+    settings.in_process = options.force_run_in_process;
+    // Under a debugger the tests run here, one at a time, so that a breakpoint in a test body
+    // is hit.
+    if (!settings.in_process && platform.traced && platform.traced()) {
+      settings.in_process = true;
+    }
+    settings.fail_fast = options.fail_fast;
+    if (options.timing && options.timing->error_on_excess) {
+      settings.critical_limit = options.timing->unit.critical_ms * 1'000'000u;
+    }
+    if (timeout) {
+      settings.timeout = *timeout * 1'000'000'000u;
+    }
+    settings.notice_after = k_notice_nanoseconds;
+    std::optional<InterruptionWatch> watch;
+    if (platform.watch_interruptions) {
+      watch.emplace();
+      settings.interrupt_descriptor = watch->descriptor();
+    }
+    RunReporter reporter(options, writer, *log_file, counts, platform);
+    if (auto ran = run_selected(selected, options, settings, reporter); !ran) {
       return unexpected(std::move(ran.error()));
+    }
+    if (watch && watch->interrupted()) {
+      counts.failed_outside_tests = true;  // an interrupted run never passes
     }
     // The sections list tests by name, whatever order they finished in.
     std::sort(counts.failures.begin(), counts.failures.end(),

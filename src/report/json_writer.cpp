@@ -33,7 +33,7 @@ ReportLine json_run_started_line(std::uint64_t test_count,
 
 ReportLine json_run_finished_line(const RunCounts& counts) {
   ReportLine line;
-  line << R"({ "type": "suite", "event": ")" << (counts.failed == 0 ? "ok" : "failed")
+  line << R"({ "type": "suite", "event": ")" << (run_passed(counts) ? "ok" : "failed")
        << R"(", "passed": )" << counts.passed << R"(, "failed": )" << counts.failed
        << R"(, "ignored": )" << counts.ignored << R"(, "measured": )" << counts.measured
        << R"(, "filtered_out": )" << counts.filtered_out;
@@ -184,7 +184,7 @@ Expected<bool, IoError> JsonWriter::run_finish(const RunCounts& counts) {
   if (auto written = sink_.write(json_run_finished_line(counts)); !written) {
     return unexpected(std::move(written.error()));
   }
-  return counts.failed == 0;
+  return run_passed(counts);
 }
 
 }  // namespace hwsuite

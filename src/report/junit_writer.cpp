@@ -11,7 +11,8 @@ namespace hwsuite {
 ReportLine junit_testsuite_tag(const RunCounts& counts) {
   ReportLine tag;
   tag << R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" << counts.failed
-      << R"(" tests=")" << counts.total << R"(" skipped=")" << counts.ignored << R"(" >)";
+      << R"(" tests=")" << counts.passed + counts.failed + counts.ignored + counts.measured
+      << R"(" skipped=")" << counts.ignored << R"(" >)";
   return tag;
 }
 
@@ -22,7 +23,12 @@ void append_xml_text(std::string& document, std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x80) {
       const std::size_t length = utf8_sequence_length(text, at);
-      if (length != 0) {
+      // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are valid UTF-8 but no XML character: written
+      // byte by byte, as the bytes XML cannot carry.
+      const bool xml_character = length != 3 || byte != 0xEF ||
+                                 static_cast<unsigned char>(text[at + 1]) != 0xBF ||
+                                 static_cast<unsigned char>(text[at + 2]) < 0xBE;
+      if (length != 0 && xml_character) {
         document.append(text.substr(at, length));
         at += length;
         continue;
@@ -67,8 +73,18 @@ void append_xml_text(std::string& document, std::string_view text) {
 }
 
 std::string junit_testcase(const TestResult& result) {
-  std::string element = R"(<testcase classname="test" name=")";
-  append_xml_text(element, result.name);
+  // The class of a test in a suite is its suite, and its name the rest of its full name.
+  std::string_view name = result.name;
+  std::string_view classname = "test";
+  if (!result.suite.empty() && name.size() > result.suite.size() + 2 &&
+      name.starts_with(result.suite) && name.substr(result.suite.size(), 2) == "::") {
+    classname = result.suite;
+    name.remove_prefix(result.suite.size() + 2);
+  }
+  std::string element = R"(<testcase classname=")";
+  append_xml_text(element, classname);
+  element += R"(" name=")";
+  append_xml_text(element, name);
   element += '"';
   if (result.exec_time) {
     element += R"( time=")";
@@ -158,7 +174,7 @@ Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   if (auto written = write_all(closing); !written) {
     return unexpected(std::move(written.error()));
   }
-  return counts.failed == 0;
+  return run_passed(counts);
 }
 
 }  // namespace hwsuite

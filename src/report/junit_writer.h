@@ -21,7 +21,8 @@ std::string junit_testcase(const TestResult& result);
 
 // `text` escaped for an XML attribute value or element text in a one-line document: markup
 // characters and line breaks as references, and every byte that XML cannot carry (control
-// characters, bytes that are not part of valid UTF-8) written visibly as \xHH.
+// characters, U+FFFE and U+FFFF, bytes that are not part of valid UTF-8) written visibly as
+// \xHH, byte by byte.
 void append_xml_text(std::string& document, std::string_view text);
 
 // The declaration is written at run start, every other piece at run finish, each as a write

@@ -27,9 +27,10 @@ struct ElapsedTime {
 
 // One entry of a listing.
 struct ListedTest {
-  std::string_view name;
+  std::string_view name;  // the full name
   bool benchmark = false;
   bool ignored = false;
+  std::string_view suite = {};  // empty outside a suite
 };
 
 // The figures of a measured benchmark, in nanoseconds per iteration.
@@ -44,7 +45,8 @@ enum class TimeClass : std::uint8_t { normal, warn, critical };
 
 // What became of one test case, as the writers report it.
 struct TestResult {
-  std::string name;
+  std::string name;        // the full name
+  std::string suite;       // empty outside a suite
   bool benchmark = false;  // declared as a benchmark (measured or run once as a test)
   TestOutcome outcome;     // the verdict, the reason, the failure records
   std::string output;      // what it wrote while captured, when the report is to show it
@@ -81,7 +83,15 @@ struct RunCounts {
   bool show_output = false;  // the writers print the successes section
   std::vector<Success> successes;
   std::vector<TestResult> failures;  // in the order they finished
+  // The run failed outside any test: it was interrupted, or a worker ended unclean after its
+  // tests (a leak check, say).
+  bool failed_outside_tests = false;
 };
+
+// The verdict of a run: no test failed, and nothing else did.
+inline bool run_passed(const RunCounts& counts) {
+  return counts.failed == 0 && !counts.failed_outside_tests;
+}
 
 // One writer serves one listing or one run. The operations are called in the order
 // listing_start, listing_finish for a listing and run_start, run_finish for a run; each
@@ -133,7 +143,7 @@ class ReportWriter {
   virtual Expected<void, IoError> test_timed_out(const TestResult& result) {
     return test_finished(result);
   }
-  // The verdict: true when the run passed, which is exactly when `counts.failed` is 0.
+  // The verdict: true when the run passed, which is exactly when run_passed(counts).
   virtual Expected<bool, IoError> run_finish(const RunCounts& counts) = 0;
 };
 

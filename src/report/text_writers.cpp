@@ -191,7 +191,7 @@ Expected<void, IoError> TextWriter::write_result(const RunCounts& counts) {
   if (auto written = write_piece("\ntest result: "); !written) {
     return written;
   }
-  const bool passed = counts.failed == 0;
+  const bool passed = run_passed(counts);
   if (auto written =
           sink_.write_coloured(passed ? "ok" : "FAILED", passed ? k_green : k_red, colour_on_);
       !written) {
@@ -204,7 +204,7 @@ Expected<bool, IoError> TextWriter::run_finish(const RunCounts& counts) {
   if (auto written = write_result(counts); !written) {
     return unexpected(std::move(written.error()));
   }
-  return counts.failed == 0;
+  return run_passed(counts);
 }
 
 Expected<void, IoError> PrettyWriter::listing_finish(const ListingCounts& counts) {

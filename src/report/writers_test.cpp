@@ -215,6 +215,19 @@ TEST(JunitWriter, WritesOneTestcaseElementPerTestEscapingWhatItCarries) {
             R"(</system-out></testcase>)");
 }
 
+TEST(JunitWriter, NamesATestOfASuiteByItsSuiteAndTheRestOfItsName) {
+  const auto testcase = [](const char* name, const char* suite) {
+    TestResult result = result_of(name, Verdict::passed);
+    result.suite = suite;
+    return junit_testcase(result);
+  };
+  EXPECT_EQ(testcase("ring::pushes", "ring"), R"(<testcase classname="ring" name="pushes"/>)");
+  EXPECT_EQ(testcase("codec::ini::reads::1", "codec::ini"),
+            R"(<testcase classname="codec::ini" name="reads::1"/>)");
+  EXPECT_EQ(testcase("parses::http", ""), R"(<testcase classname="test" name="parses::http"/>)");
+  EXPECT_EQ(testcase("a&b::c", "a&b"), R"(<testcase classname="a&amp;b" name="c"/>)");
+}
+
 TEST(TextWriters, GroupTheDigitsOfBenchmarkFiguresInThrees) {
   struct Case {
     std::uint64_t value;
@@ -346,9 +359,14 @@ TEST(JsonWriter, FormatsEveryCountAndTheOutcome) {
   EXPECT_EQ(result_counts(largest), ". " + max + " passed; " + max + " failed; " + max +
                                         " ignored; " + max + " measured; " + max +
                                         " filtered out; finished in 18446744073709551616.00s\n\n");
-  EXPECT_EQ(junit_testsuite_tag(largest),
-            "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" + max +
-                "\" tests=\"" + max + "\" skipped=\"" + max + "\" >");
+  // JUnit's tests are the tests reported: at their largest when those add up to it.
+  RunCounts reported;
+  reported.failed = UINT64_MAX - 1;
+  reported.ignored = 1;
+  EXPECT_EQ(junit_testsuite_tag(reported),
+            "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
+            "failures=\"18446744073709551614\" tests=\"" +
+                max + "\" skipped=\"1\" >");
 }
 
 TEST(ReportWriters, TheVerdictIsFalseExactlyWhenATestFailed) {
@@ -390,7 +408,7 @@ TEST(JunitWriter, PassesTheDocumentOnOnlyWithItsFinalLineFeed) {
 
 TEST(JunitWriter, PutsEachCountInItsAttribute) {
   RunCounts counts;
-  counts.total = 2;
+  counts.total = 20;  // tests selected; those that never ran (fail-fast) are not counted
   counts.passed = 4;
   counts.failed = 1;
   counts.ignored = 3;
@@ -398,11 +416,37 @@ TEST(JunitWriter, PutsEachCountInItsAttribute) {
   counts.filtered_out = 6;
   EXPECT_EQ(junit_testsuite_tag(counts),
             "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"1\" "
-            "tests=\"2\" skipped=\"3\" >");
+            "tests=\"13\" skipped=\"3\" >");
+  counts.passed = 0;
+  counts.ignored = 0;
+  counts.measured = 0;
   counts.failed = UINT64_MAX;
   EXPECT_EQ(junit_testsuite_tag(counts),
             "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
-            "failures=\"18446744073709551615\" tests=\"2\" skipped=\"3\" >");
+            "failures=\"18446744073709551615\" tests=\"18446744073709551615\" skipped=\"0\" >");
+}
+
+TEST(JunitWriter, WritesTheCharactersXmlForbidsAsEscapedBytes) {
+  struct Case {
+    std::string_view text;
+    std::string_view escaped;
+  };
+  const Case cases[] = {
+      {"\xef\xbf\xbe", "\\xef\\xbf\\xbe"},  // U+FFFE
+      {"\xef\xbf\xbf", "\\xef\\xbf\\xbf"},  // U+FFFF
+      {"a\xef\xbf\xbd"
+       "b",
+       "a\xef\xbf\xbd"
+       "b"},                                                             // U+FFFD is a character
+      {"\xee\x80\x80\xf4\x8f\xbf\xbf", "\xee\x80\x80\xf4\x8f\xbf\xbf"},  // U+E000, U+10FFFF
+      {"\xef\xbf", "\\xef\\xbf"},                                        // cut short
+      {"\x0b\x1f\x7f", "\\x0b\\x1f\\x7f"},
+  };
+  for (const Case& c : cases) {
+    std::string document;
+    append_xml_text(document, c.text);
+    EXPECT_EQ(document, c.escaped);
+  }
 }
 
 TEST(JunitWriter, FailsAtTheFinalLineFeedOnABrokenPipe) {

@@ -1,11 +1,14 @@
 #include "runner/execution.h"
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -41,6 +44,35 @@ std::vector<std::size_t> positions(std::span<const TestCase* const> tests) {
   return order;
 }
 
+// The stop limit of a test, in nanoseconds: the nearer of the critical limit and the
+// time-out, when there is either.
+std::optional<std::uint64_t> stop_limit(const ExecutionSettings& settings) {
+  std::optional<std::uint64_t> limit = settings.critical_limit;
+  if (settings.timeout && (!limit || *settings.timeout < *limit)) {
+    limit = settings.timeout;
+  }
+  return limit;
+}
+
+// Why a test stopped at its limit was stopped: the limit that applied, named.
+std::string stopped_message(const ExecutionSettings& settings) {
+  const std::optional<std::uint64_t> limit = stop_limit(settings);
+  if (settings.critical_limit && *limit == *settings.critical_limit) {
+    return "the test was stopped at its time limit of " + decimal(*limit / 1'000'000u) + " ms";
+  }
+  return "the test was stopped at the time-out of " + decimal(*limit / 1'000'000'000u) +
+         " s (HWSUITE_TEST_TIMEOUT)";
+}
+
+// Whether `descriptor` has something to read now.
+bool readable(int descriptor) {
+  if (descriptor < 0) {
+    return false;
+  }
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0;
+}
+
 // Runs the tests in worker processes, as many as the thread count allows, with the
 // scheduler deciding which test goes where.
 class WorkerPool {
@@ -51,11 +83,15 @@ class WorkerPool {
         settings_(settings),
         events_(events),
         order_(positions(tests)),
-        scheduler_(order_, SchedulerSettings{settings.threads, 16, settings.fail_fast, {}}),
+        scheduler_(order_, SchedulerSettings{settings.threads, 16, settings.fail_fast,
+                                             settings.notice_after}),
         run_test_([this](std::size_t index) { return run_here(*tests_[index], settings_); }) {}
 
   Expected<void, IoError> run() {
     for (;;) {
+      if (readable(settings_.interrupt_descriptor)) {
+        return interrupt();
+      }
       start_workers();
       hand_out();
       if (scheduler_.done() || workers_.empty()) {
@@ -65,9 +101,16 @@ class WorkerPool {
         return waited;
       }
     }
-    // Workers end when their command pipe closes.
+    // Workers end when their command pipe closes, through the exit path.
     for (auto& [id, worker] : workers_) {
-      static_cast<void>(worker->end(false));
+      const int status = worker->end(false);
+      const auto last = last_tests_.find(id);
+      auto exited = events_.worker_exited(
+          last == last_tests_.end() ? std::nullopt : std::optional<std::size_t>(last->second),
+          worker_exit_failure(status), worker->captured_output());
+      if (!exited) {
+        return exited;
+      }
     }
     workers_.clear();
     if (!scheduler_.done()) {
@@ -87,6 +130,9 @@ class WorkerPool {
       for (const auto& [id, worker] : workers_) {
         worker->append_descriptors(others_);
       }
+      if (settings_.interrupt_descriptor >= 0) {
+        others_.push_back(settings_.interrupt_descriptor);
+      }
       auto worker = WorkerProcess::start(settings_.capture, run_test_, others_);
       if (!worker) {
         break;
@@ -105,13 +151,17 @@ class WorkerPool {
     }
   }
 
-  // Waits until a worker sends something, or until the nearest deadline, and handles it.
+  // Waits until a worker sends something or ends, the run is interrupted, or the nearest
+  // deadline comes, and handles it.
   Expected<void, IoError> wait_and_collect() {
     std::vector<pollfd> watched;
-    watched.reserve(workers_.size());
+    watched.reserve(2 * workers_.size() + 1);
     for (const auto& [id, worker] : workers_) {
-      watched.push_back(pollfd{scheduler_.held(id) == 0 ? -1 : worker->results(), POLLIN, 0});
+      const bool holds = scheduler_.held(id) != 0;
+      watched.push_back(pollfd{holds ? worker->results() : -1, POLLIN, 0});
+      watched.push_back(pollfd{holds ? worker->ended() : -1, POLLIN, 0});
     }
+    watched.push_back(pollfd{settings_.interrupt_descriptor, POLLIN, 0});
     int timeout = -1;
     if (const auto deadline = scheduler_.nearest_deadline()) {
       const std::uint64_t now = monotonic_nanoseconds();
@@ -121,19 +171,24 @@ class WorkerPool {
     if (::poll(watched.data(), watched.size(), timeout) < 0) {
       return {};  // interrupted: look again
     }
+    if (watched.back().revents != 0) {
+      return {};  // the run loop stops it
+    }
     // The workers that sent something or ended, by id: handling one may change the list.
-    std::vector<std::size_t> ready;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (watched[i].fd >= 0 && watched[i].revents != 0) {
-        ready.push_back(workers_[i].first);
+    std::vector<std::pair<std::size_t, bool>> ready;
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+      const bool sent = watched[2 * i].fd >= 0 && watched[2 * i].revents != 0;
+      const bool ended = watched[2 * i + 1].fd >= 0 && watched[2 * i + 1].revents != 0;
+      if (sent || ended) {
+        ready.emplace_back(workers_[i].first, ended);
       }
     }
-    for (const std::size_t id : ready) {
-      if (auto handled = collect(id); !handled) {
+    for (const auto& [id, ended] : ready) {
+      if (auto handled = collect(id, ended); !handled) {
         return handled;
       }
     }
-    return {};
+    return handle_deadlines();
   }
 
   WorkerProcess* find(std::size_t id) {
@@ -145,19 +200,28 @@ class WorkerPool {
     return nullptr;
   }
 
-  // Reads what worker `id` sent and reports each complete record.
-  Expected<void, IoError> collect(std::size_t id) {
+  // Reads what worker `id` sent and reports each complete record; when the worker `ended`,
+  // reads all it sent first, then reports it lost.
+  Expected<void, IoError> collect(std::size_t id, bool ended) {
     WorkerProcess* worker = find(id);
     if (worker == nullptr) {
       return {};
     }
-    if (!worker->receive()) {
+    if (ended) {
+      worker->drain();
+    } else if (!worker->receive()) {
+      if (worker->ended() >= 0) {
+        // Its end of the connection is closed, but the process may live on (a test closed
+        // its descriptors): how it ends tells what happened.
+        worker->disconnect();
+        return {};
+      }
       return lose(id, "");
     }
     while (auto record = worker->records().next()) {
       const std::size_t index = record->index;
       if (record->kind == WorkerRecord::Kind::started) {
-        if (!scheduler_.started(id, index, monotonic_nanoseconds(), std::nullopt)) {
+        if (!scheduler_.started(id, index, monotonic_nanoseconds(), stop_limit(settings_))) {
           return lose(id, k_wrote_over);
         }
         if (auto started = events_.started(index); !started) {
@@ -169,6 +233,7 @@ class WorkerPool {
       if (!scheduler_.finished(id, index, failed)) {
         return lose(id, k_wrote_over);
       }
+      last_tests_[id] = index;
       if (auto finished = events_.finished(index, std::move(record->execution)); !finished) {
         return finished;
       }
@@ -176,32 +241,76 @@ class WorkerPool {
     if (worker->records().broken()) {
       return lose(id, k_wrote_over);
     }
+    if (ended) {
+      return lose(id, "");
+    }
     return {};
   }
 
-  // Worker `id` ended, or broke its connection: the test it was running fails with the cause
-  // (`reason`, or how the worker ended), its other tests go back to the queue, and it is
-  // replaced when the queue needs it.
-  Expected<void, IoError> lose(std::size_t id, std::string reason) {
+  // Names the tests that run long, and stops those past their limit.
+  Expected<void, IoError> handle_deadlines() {
+    for (const DueTest& due : scheduler_.due(monotonic_nanoseconds())) {
+      if (due.kind == DueTest::Kind::notice) {
+        if (auto noticed = events_.running_long(due.test, due.elapsed); !noticed) {
+          return noticed;
+        }
+        continue;
+      }
+      if (auto lost = lose(due.worker, stopped_message(settings_), Verdict::timed_out); !lost) {
+        return lost;
+      }
+    }
+    return {};
+  }
+
+  // Worker `id` ended, broke its connection, or was stopped: the test it was running fails
+  // with the cause (`reason`, or how the worker ended), its other tests go back to the
+  // queue, and it is replaced when the queue needs it.
+  Expected<void, IoError> lose(std::size_t id, std::string reason,
+                               Verdict verdict = Verdict::failed) {
     const auto it = std::find_if(workers_.begin(), workers_.end(),
                                  [&](const auto& entry) { return entry.first == id; });
     std::unique_ptr<WorkerProcess> worker = std::move(it->second);
     workers_.erase(it);
     const LostWorker lost = scheduler_.worker_lost(id, monotonic_nanoseconds());
+    // A worker that ended by itself keeps its status; one still running is stopped.
     const int status = worker->end(true);
     if (!lost.running) {
       return {};
     }
     Execution execution;
-    if (reason.empty()) {
-      execution.outcome = worker_ended_outcome(status);
-    } else {
-      execution.outcome.verdict = Verdict::failed;
+    if (!reason.empty()) {
+      execution.outcome.verdict = verdict;
       execution.outcome.reason = std::move(reason);
+    } else {
+      execution.outcome = worker_ended_outcome(status);
     }
     execution.nanoseconds = lost.elapsed;
     execution.output = worker->captured_output();
     return events_.finished(*lost.running, std::move(execution));
+  }
+
+  // The run was interrupted: the workers are stopped and the tests they were running fail.
+  Expected<void, IoError> interrupt() {
+    scheduler_.stop();
+    const std::uint64_t now = monotonic_nanoseconds();
+    for (auto& [id, worker] : workers_) {
+      const LostWorker lost = scheduler_.worker_lost(id, now);
+      static_cast<void>(worker->end(true));
+      if (!lost.running) {
+        continue;
+      }
+      Execution execution;
+      execution.outcome.verdict = Verdict::failed;
+      execution.outcome.reason = "interrupted";
+      execution.nanoseconds = lost.elapsed;
+      execution.output = worker->captured_output();
+      if (auto finished = events_.finished(*lost.running, std::move(execution)); !finished) {
+        return finished;
+      }
+    }
+    workers_.clear();
+    return {};
   }
 
   static constexpr const char* k_wrote_over =
@@ -215,6 +324,50 @@ class WorkerPool {
   RunTest run_test_;
   Workers workers_;
   std::vector<int> others_;  // the descriptors of the other workers, for a new one to close
+  std::map<std::size_t, std::size_t> last_tests_;  // the last test each worker finished
+};
+
+// The test running in process, while one runs, and where the harness's standard error is
+// meanwhile: for the exit handlers below.
+const TestCase* volatile test_in_process = nullptr;
+const ForkWatch* volatile in_process_watch = nullptr;
+volatile int harness_error_descriptor = STDERR_FILENO;
+
+// A test that calls exit or quick_exit in process ends the harness: never with the status of
+// a run that passed, and saying which test it was.
+void on_exit_during_a_test() {
+  const TestCase* test = test_in_process;
+  const ForkWatch* watch = in_process_watch;
+  if (test == nullptr || (watch != nullptr && watch->in_a_forked_process())) {
+    return;  // no test runs, or a process the test forked ends
+  }
+  test_in_process = nullptr;
+  const std::string line =
+      "error: test " + std::string(test->name) + " ended the harness's process while it ran\n";
+  static_cast<void>(write_all(harness_error_descriptor, line));
+  ::_exit(101);
+}
+
+// Marks `test` as running in process while it lives.
+class RunningInProcess {
+ public:
+  RunningInProcess(const TestCase& test, const ForkWatch& watch, int error_descriptor) {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit(on_exit_during_a_test);
+      std::at_quick_exit(on_exit_during_a_test);
+    }
+    harness_error_descriptor = error_descriptor;
+    in_process_watch = &watch;
+    test_in_process = &test;
+  }
+  ~RunningInProcess() {
+    test_in_process = nullptr;
+    in_process_watch = nullptr;
+  }
+  RunningInProcess(const RunningInProcess&) = delete;
+  RunningInProcess& operator=(const RunningInProcess&) = delete;
 };
 
 // Runs the tests one after another in this process, capturing each one's output by pointing
@@ -233,6 +386,9 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
   Scheduler scheduler(order, SchedulerSettings{1, 1, settings.fail_fast, {}});
   const std::size_t here = scheduler.add_worker();
   for (;;) {
+    if (readable(settings.interrupt_descriptor)) {
+      break;  // the test that was running has finished; nothing more starts
+    }
     const std::vector<std::size_t> batch = scheduler.hand_out(here);
     if (batch.empty()) {
       break;
@@ -250,14 +406,18 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
       ::dup2(capture->descriptor(), STDOUT_FILENO);
       ::dup2(capture->descriptor(), STDERR_FILENO);
       capture->clear();
-      execution = run_here(*tests[index], settings);
-      std::fflush(nullptr);
+      {
+        const RunningInProcess running(*tests[index], watch, saved_err);
+        execution = run_here(*tests[index], settings);
+        std::fflush(nullptr);
+      }
       execution.output = capture->contents();
       ::dup2(saved_out, STDOUT_FILENO);
       ::dup2(saved_err, STDERR_FILENO);
       ::close(saved_out);
       ::close(saved_err);
     } else {
+      const RunningInProcess running(*tests[index], watch, STDERR_FILENO);
       execution = run_here(*tests[index], settings);
       std::fflush(nullptr);
     }

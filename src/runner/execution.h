@@ -21,6 +21,15 @@ struct ExecutionSettings {
   bool in_process = false;  // run in this process, one test at a time
   bool fail_fast = false;   // start no test after the first failure
   bool measure_benchmarks = false;
+  // Limits, in nanoseconds, at which a test running in a worker is stopped and fails: the
+  // critical limit (--ensure-time) and the time-out (HWSUITE_TEST_TIMEOUT).
+  std::optional<std::uint64_t> critical_limit;
+  std::optional<std::uint64_t> timeout;
+  // How long a test runs before it is named as running long, once.
+  std::optional<std::uint64_t> notice_after;
+  // Readable once the run is interrupted: the workers are stopped, the tests they were
+  // running fail, and nothing more starts. -1: never.
+  int interrupt_descriptor = -1;
 };
 
 // What became of one test, as the executor saw it.
@@ -39,6 +48,23 @@ class ExecutionEvents {
   // `tests[index]` starts running (in its worker, or in process).
   virtual Expected<void, IoError> started(std::size_t index) = 0;
   virtual Expected<void, IoError> finished(std::size_t index, Execution execution) = 0;
+  // A worker ended after its tests, through the exit path: `failure` says how when it did not
+  // end clean (a non-zero exit status, as a leak check's, or a signal), which fails the run;
+  // `last` is the last test it ran; `output` is what it wrote as it ended.
+  virtual Expected<void, IoError> worker_exited(std::optional<std::size_t> last,
+                                                std::optional<std::string> failure,
+                                                std::string output) {
+    static_cast<void>(last);
+    static_cast<void>(failure);
+    static_cast<void>(output);
+    return {};
+  }
+  // `tests[index]` has been running for `nanoseconds`, past the notice time; said once.
+  virtual Expected<void, IoError> running_long(std::size_t index, std::uint64_t nanoseconds) {
+    static_cast<void>(index);
+    static_cast<void>(nanoseconds);
+    return {};
+  }
 };
 
 // The most of a test's captured output and of its failure message that is kept; past it the

@@ -44,6 +44,9 @@ struct Recording {
   std::optional<std::string> skip_reason;
 };
 
+// Set by ChecksGoOn on the thread that runs the test, the only one that reads it.
+thread_local bool checks_go_on = false;
+
 // Made on first use: nothing runs at start-up.
 Recording& recording() {
   static Recording state;
@@ -128,6 +131,25 @@ void record_skip(std::string reason) {
   }
 }
 
+void record_current_exception() {
+  FailureRecord failure;
+  try {
+    throw;
+  } catch (const TestStop&) {
+    return;
+  } catch (const std::exception& exception) {
+    failure.origin = FailureOrigin::exception;
+    failure.message = exception.what();
+  } catch (...) {
+    failure.origin = FailureOrigin::foreign_exception;
+  }
+  static_cast<void>(record_failure(std::move(failure)));
+}
+
+ChecksGoOn::ChecksGoOn() : before_(checks_go_on) { checks_go_on = true; }
+
+ChecksGoOn::~ChecksGoOn() { checks_go_on = before_; }
+
 namespace detail {
 
 void stop_test() {
@@ -137,6 +159,9 @@ void stop_test() {
   }
   if (std::uncaught_exceptions() > 0) {
     return;  // a throw now would end the process; the failure is recorded
+  }
+  if (checks_go_on) {
+    return;  // a tear-down goes on; the failure is recorded
   }
   throw TestStop();
 }

@@ -39,4 +39,22 @@ bool record_failure(FailureRecord failure);
 // Records that the test skips itself, with `reason` (the first skip is kept).
 void record_skip(std::string reason);
 
+// Records the exception being handled (call it in a catch) as the test's failure: its what(),
+// or the note that it is not a std::exception. The harness's own stop is not one: its failure
+// or skip is recorded already.
+void record_current_exception();
+
+// While one lives, a failed fatal check records its failure and lets the code go on instead of
+// stopping the test: for a fixture's tear-down, which may be a destructor that cannot throw.
+class ChecksGoOn {
+ public:
+  ChecksGoOn();
+  ~ChecksGoOn();
+  ChecksGoOn(const ChecksGoOn&) = delete;
+  ChecksGoOn& operator=(const ChecksGoOn&) = delete;
+
+ private:
+  bool before_;
+};
+
 }  // namespace hwsuite

@@ -1,7 +1,13 @@
 #include "runner/registry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
 
+#include "base/decimal.h"
+#include "base/fatal_error.h"
+#include "base/utf8.h"
 #include "hwsuite/hwsuite.h"
 
 // The linker gathers the pointers that the markers place in the section "hwsuite_tests" and
@@ -16,11 +22,17 @@ extern const hwsuite::detail::TestEntry* const __stop_hwsuite_tests[]
 
 namespace hwsuite {
 
+namespace {
+
+std::string_view name_of(const TestCase& test) { return test.name; }
+std::string_view name_of(const TestCase* test) { return test->name; }
+
 // The linker lays out the markers of one file in reverse order of declaration, so the list
 // arrives as runs: each run is turned ascending, then neighbouring runs are merged until one is
 // left. (A general sort degrades on this pattern.)
-void sort_tests_by_name(std::vector<TestCase>& tests) {
-  const auto before = [](const TestCase& a, const TestCase& b) { return a.name < b.name; };
+template <typename Test>
+void sort_by_name(std::vector<Test>& tests) {
+  const auto before = [](const Test& a, const Test& b) { return name_of(a) < name_of(b); };
   std::vector<std::size_t> bounds = {0};
   std::size_t start = 0;
   while (start < tests.size()) {
@@ -55,33 +67,277 @@ void sort_tests_by_name(std::vector<TestCase>& tests) {
   }
 }
 
-std::vector<TestCase> registered_tests() {
-  const detail::TestEntry* const* begin = __start_hwsuite_tests;
-  const detail::TestEntry* const* end = __stop_hwsuite_tests;
-  std::vector<TestCase> tests;
-  if (begin == nullptr || end == nullptr || begin >= end) {
-    return tests;
+}  // namespace
+
+void sort_tests_by_name(std::vector<TestCase>& tests) { sort_by_name(tests); }
+
+void sort_tests_by_name(std::vector<const TestCase*>& tests) { sort_by_name(tests); }
+
+namespace {
+
+TestCase case_of(const detail::TestEntry& entry) {
+  TestCase test;
+  test.name = entry.name;
+  test.suite = entry.suite;
+  test.file = entry.file;
+  test.line = entry.line;
+  test.ignored = entry.kind == detail::TestKind::ignored;
+  test.should_fail = entry.kind == detail::TestKind::should_fail;
+  test.benchmark = entry.kind == detail::TestKind::benchmark;
+  if (entry.expected_message != nullptr) {
+    test.expected_message = entry.expected_message;
   }
-  tests.reserve(static_cast<std::size_t>(end - begin));
-  for (const detail::TestEntry* const* at = begin; at != end; ++at) {
-    const detail::TestEntry* entry = *at;
+  test.test = entry.test;
+  test.bench = entry.bench;
+  test.timeout_ms = entry.timeout_ms;
+  return test;
+}
+
+std::string location(const TestCase& test) {
+  std::string text = std::string(test.file) + ":" + decimal(test.line);
+  if (test.table_test != nullptr) {
+    text += " element " + decimal(test.table_index);
+  }
+  return text;
+}
+
+// The label of element `index` of a table: the text of its name, or its index. A name must be
+// text that a report line, a filter and a CTest name can carry.
+std::string_view case_label(const detail::TableCases& table, const detail::TestEntry& entry,
+                            unsigned long index, DecimalDigits& digits) {
+  const detail::CaseLabel label = table.label(index);
+  if (label.data == nullptr) {
+    digits = DecimalDigits(index);
+    return digits.view();
+  }
+  const std::string_view text(label.data, label.size);
+  // (Brackets and semicolons delimit CMake's lists, through which CTest gets the names.)
+  const bool refused = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '[' || c == ']' || c == ';';
+  });
+  if (text.empty() || refused || !is_valid_utf8(text)) {
+    throw FatalError("element " + decimal(index) + " of the table of test \"" + entry.name +
+                     "\" (" + entry.file + ":" + decimal(entry.line) + ") is named \"" +
+                     escape_invalid_utf8(text) +
+                     "\": a table's element needs a name of printable UTF-8 text without [, ] "
+                     "or ;, or none");
+  }
+  return text;
+}
+
+const TestCase& test_of(const TestCase& test) { return test; }
+const TestCase& test_of(const TestCase* test) { return *test; }
+
+// Stops the program when two of the sorted tests have one full name.
+template <typename Test>
+void refuse_duplicates(const std::vector<Test>& tests) {
+  const auto same = std::adjacent_find(
+      tests.begin(), tests.end(),
+      [](const Test& a, const Test& b) { return test_of(a).name == test_of(b).name; });
+  if (same != tests.end()) {
+    throw FatalError("two tests are named \"" + escape_invalid_utf8(test_of(*same).name) + "\" (" +
+                     location(test_of(*same)) + " and " + location(test_of(*(same + 1))) +
+                     "): put one of them in another suite or rename it");
+  }
+}
+
+// A filter or skip pattern as it meets the names of one table's cases, "HEAD" + "LABEL" with
+// HEAD the table's name and "::": `splits` are the lengths of the pattern's beginnings that
+// HEAD ends with, where a pattern can straddle the two.
+struct CasePattern {
+  std::string_view text;
+  std::vector<std::size_t> splits;
+};
+
+CasePattern case_pattern(std::string_view head, std::string_view text) {
+  CasePattern pattern{text, {}};
+  for (std::size_t split = 1; split < text.size() && split <= head.size(); ++split) {
+    if (head.ends_with(text.substr(0, split))) {
+      pattern.splits.push_back(split);
+    }
+  }
+  return pattern;
+}
+
+// Whether the name HEAD + `label` matches `pattern` (contains it, or is it with `exact`).
+bool case_matches(std::string_view head, std::string_view label, const CasePattern& pattern,
+                  bool exact) {
+  if (exact) {
+    return pattern.text.size() == head.size() + label.size() && pattern.text.starts_with(head) &&
+           pattern.text.substr(head.size()) == label;
+  }
+  if (label.find(pattern.text) != std::string_view::npos) {
+    return true;
+  }
+  return std::any_of(pattern.splits.begin(), pattern.splits.end(), [&](std::size_t split) {
+    return label.starts_with(pattern.text.substr(split));
+  });
+}
+
+// How the filters and skip patterns of a selection meet one table, decided from its name where
+// they can be: a pattern that its name contains is in every case's name, and a whole name that
+// does not start with it names none of its cases. What is left is tried on each case's label,
+// without writing the case's name.
+class TableFilter {
+ public:
+  TableFilter(std::string_view table_name, const RunOptions& options)
+      : exact_(options.exact), head_(std::string(table_name) + "::") {
+    // A table's cases are tests that are not ignored, nor expected to fail.
+    if (!options.run_tests || options.ignored_mode == IgnoredMode::only) {
+      none_ = true;
+      return;
+    }
+    const auto in_every_name = [&](const std::string& pattern) {
+      return !exact_ && head_.find(pattern) != std::string::npos;
+    };
+    const auto may_match = [&](const std::string& pattern) {
+      return !exact_ || pattern.starts_with(head_);
+    };
+    if (std::any_of(options.skip.begin(), options.skip.end(), in_every_name)) {
+      none_ = true;
+      return;
+    }
+    for (const std::string& pattern : options.skip) {
+      if (may_match(pattern)) {
+        skips_.push_back(case_pattern(head_, pattern));
+      }
+    }
+    if (options.filters.empty() ||
+        std::any_of(options.filters.begin(), options.filters.end(), in_every_name)) {
+      return;
+    }
+    filtered_ = true;
+    for (const std::string& pattern : options.filters) {
+      if (may_match(pattern)) {
+        filters_.push_back(case_pattern(head_, pattern));
+      }
+    }
+    none_ = filters_.empty();
+  }
+
+  // True when no case of the table can be kept.
+  bool keeps_none() const { return none_; }
+  // True when every case is kept.
+  bool keeps_all() const { return !none_ && !filtered_ && skips_.empty(); }
+
+  bool keeps(std::string_view label) const {
+    const auto matches = [&](const CasePattern& pattern) {
+      return case_matches(head_, label, pattern, exact_);
+    };
+    if (filtered_ && std::none_of(filters_.begin(), filters_.end(), matches)) {
+      return false;
+    }
+    return std::none_of(skips_.begin(), skips_.end(), matches);
+  }
+
+ private:
+  bool exact_;
+  std::string head_;
+  bool none_ = false;
+  bool filtered_ = false;  // the filters are to be tried on each case
+  std::vector<CasePattern> filters_;
+  std::vector<CasePattern> skips_;
+};
+
+}  // namespace
+
+TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
+  std::size_t tests = 0;
+  for (const detail::TestEntry* entry : entries) {
+    if (entry != nullptr && entry->table == nullptr) {
+      ++tests;
+    }
+  }
+  tests_.reserve(tests);
+  for (const detail::TestEntry* entry : entries) {
     if (entry == nullptr) {
       continue;
     }
-    TestCase test;
-    test.name = entry->name;
-    test.ignored = entry->kind == detail::TestKind::ignored;
-    test.should_fail = entry->kind == detail::TestKind::should_fail;
-    test.benchmark = entry->kind == detail::TestKind::benchmark;
-    if (entry->expected_message != nullptr) {
-      test.expected_message = entry->expected_message;
+    if (entry->table == nullptr) {
+      tests_.push_back(case_of(*entry));
+    } else {
+      tables_.push_back(entry);
+      size_ += entry->table->count;
     }
-    test.test = entry->test;
-    test.bench = entry->bench;
-    tests.push_back(test);
   }
-  sort_tests_by_name(tests);
-  return tests;
+  size_ += tests_.size();
+  sort_tests_by_name(tests_);
+  refuse_duplicates(tests_);
+}
+
+char* TestSelection::name_space(std::size_t size) {
+  if (names_.empty() || name_room_ < size) {
+    const std::size_t block = std::max<std::size_t>(size, 64 * 1024);
+    names_.push_back(std::make_unique<char[]>(block));
+    name_next_ = names_.back().get();
+    name_room_ = block;
+  }
+  return name_next_;
+}
+
+void TestSelection::keep_name(std::size_t size) {
+  name_next_ += size;
+  name_room_ -= size;
+}
+
+TestSelection TestRegistry::select(const RunOptions& options) const {
+  TestSelection selection;
+  for (const TestCase& test : tests_) {
+    if (is_kept(test, options)) {
+      selection.tests.push_back(&test);
+    }
+  }
+  if (tables_.empty()) {
+    return selection;
+  }
+  for (const detail::TestEntry* entry : tables_) {
+    const TableFilter filter(entry->name, options);
+    if (filter.keeps_none()) {
+      continue;
+    }
+    const std::string_view prefix = entry->name;
+    TestCase test = case_of(*entry);
+    test.table_test = entry->table->run;
+    if (filter.keeps_all()) {
+      selection.cases_.reserve(selection.cases_.size() + entry->table->count);
+    }
+    for (unsigned long index = 0; index < entry->table->count; ++index) {
+      DecimalDigits digits(0);
+      const std::string_view label = case_label(*entry->table, *entry, index, digits);
+      if (!filter.keeps(label)) {
+        continue;
+      }
+      const std::size_t size = prefix.size() + 2 + label.size();
+      char* const name = selection.name_space(size);
+      char* end = std::copy(prefix.begin(), prefix.end(), name);
+      *end++ = ':';
+      *end++ = ':';
+      std::copy(label.begin(), label.end(), end);
+      selection.keep_name(size);
+      test.name = std::string_view(name, size);
+      test.table_index = index;
+      selection.cases_.push_back(test);
+    }
+  }
+  if (selection.cases_.empty()) {
+    return selection;
+  }
+  for (const TestCase& test : selection.cases_) {
+    selection.tests.push_back(&test);
+  }
+  sort_tests_by_name(selection.tests);
+  refuse_duplicates(selection.tests);
+  return selection;
+}
+
+TestRegistry registered_tests() {
+  const detail::TestEntry* const* begin = __start_hwsuite_tests;
+  const detail::TestEntry* const* end = __stop_hwsuite_tests;
+  if (begin == nullptr || end == nullptr || begin >= end) {
+    return TestRegistry();
+  }
+  return TestRegistry(
+      std::span<const detail::TestEntry* const>(begin, static_cast<std::size_t>(end - begin)));
 }
 
 }  // namespace hwsuite

@@ -1,17 +1,69 @@
 #pragma once
 // The test cases declared in this executable with the markers of <hwsuite/hwsuite.h>.
 
+#include <cstddef>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "cli/run_options.h"
 #include "runner/test_case.h"
 
 namespace hwsuite {
 
+namespace detail {
+struct TestEntry;
+}
+
 // Sorts `tests` by name, quickly for a list made of ascending and descending runs, which is
 // how the linker lays out the markers.
 void sort_tests_by_name(std::vector<TestCase>& tests);
+void sort_tests_by_name(std::vector<const TestCase*>& tests);
 
-// Every declared test case, sorted by name. Empty, without allocating, when none is declared.
-std::vector<TestCase> registered_tests();
+// The tests that a listing or a run selected, in name order. It holds the cases of tables
+// (and their names) that the selection made.
+class TestSelection {
+ public:
+  std::vector<const TestCase*> tests;
+
+ private:
+  friend class TestRegistry;
+  // Room for a name of `size` bytes where the names are kept, and keeping what was written.
+  char* name_space(std::size_t size);
+  void keep_name(std::size_t size);
+
+  std::vector<TestCase> cases_;
+  std::vector<std::unique_ptr<char[]>> names_;  // blocks of names, which never move
+  char* name_next_ = nullptr;
+  std::size_t name_room_ = 0;
+};
+
+// The declared tests: one per marker, and the tables, whose cases (one per element) are made
+// only when a selection keeps them, so that a table costs nothing to a run that selects none
+// of it.
+class TestRegistry {
+ public:
+  TestRegistry() = default;
+
+  // Sorts the declarations. Throws FatalError, before any test runs, when two markers declare
+  // one full name.
+  explicit TestRegistry(std::span<const detail::TestEntry* const> entries);
+
+  // The number of tests, each table's cases counted.
+  std::size_t size() const { return size_; }
+
+  // The tests that `options` keeps (see is_kept), in name order. Throws FatalError when two
+  // of them have one full name, or when a kept table's element has a name that cannot be a
+  // test's.
+  TestSelection select(const RunOptions& options) const;
+
+ private:
+  std::vector<TestCase> tests_;                   // the declared tests, sorted by name
+  std::vector<const detail::TestEntry*> tables_;  // the declared tables
+  std::size_t size_ = 0;
+};
+
+// Every declared test case. Empty, without allocating, when none is declared.
+TestRegistry registered_tests();
 
 }  // namespace hwsuite

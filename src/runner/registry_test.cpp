@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "base/fatal_error.h"
+#include "cli/run_options.h"
+#include "hwsuite/hwsuite.h"
 
 namespace hwsuite {
 namespace {
@@ -46,7 +51,198 @@ TEST(SortTestsByName, SortsEveryPatternOfRuns) {
   }
 }
 
-TEST(RegisteredTests, NoneInTheUnitTestProgram) { EXPECT_TRUE(registered_tests().empty()); }
+TEST(RegisteredTests, NoneInTheUnitTestProgram) {
+  const TestRegistry registry = registered_tests();
+  EXPECT_EQ(registry.size(), 0u);
+  EXPECT_TRUE(registry.select(RunOptions()).tests.empty());
+}
+
+// Tables of test doubles: the labels of their elements, and the index each run received.
+const char* const k_labels[] = {"http", nullptr, "zero"};
+unsigned long last_run = 99;
+void run_case(unsigned long index) { last_run = index; }
+detail::CaseLabel label_of_case(unsigned long index) {
+  const char* label = k_labels[index];
+  return {label, label == nullptr ? 0 : std::char_traits<char>::length(label)};
+}
+void plain_body() {}
+
+detail::TestEntry entry(const char* name, const char* suite, int line,
+                        const detail::TableCases* table = nullptr) {
+  return {name,
+          suite,
+          "t.cpp",
+          line,
+          detail::TestKind::test,
+          nullptr,
+          table == nullptr ? &plain_body : nullptr,
+          nullptr,
+          table,
+          0};
+}
+
+struct Listed {
+  std::string name;
+  std::string suite;
+  int line;
+  unsigned long index;
+  bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> listed(const TestSelection& selection) {
+  std::vector<Listed> result;
+  for (const TestCase* test : selection.tests) {
+    result.push_back(
+        {std::string(test->name), std::string(test->suite), test->line, test->table_index});
+  }
+  return result;
+}
+
+RunOptions filtered(std::vector<std::string> filters, bool exact = false,
+                    std::vector<std::string> skip = {}) {
+  RunOptions options;
+  options.filters = std::move(filters);
+  options.exact = exact;
+  options.skip = std::move(skip);
+  return options;
+}
+
+std::string refusal(std::vector<detail::TestEntry> entries,
+                    const RunOptions& options = RunOptions()) {
+  std::vector<const detail::TestEntry*> pointers;
+  for (const detail::TestEntry& e : entries) {
+    pointers.push_back(&e);
+  }
+  try {
+    TestRegistry registry(pointers);
+    static_cast<void>(registry.select(options));
+  } catch (const FatalError& error) {
+    return error.message();
+  }
+  return "(accepted)";
+}
+
+TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) {
+  const detail::TableCases ports{3, &run_case, &label_of_case};
+  const detail::TestEntry entries[] = {
+      entry("ring::pushes", "ring", 1),
+      entry("ring::parses_port", "ring", 2, &ports),
+      entry("alone", "", 3),
+      entry("codec::ini::pushes", "codec::ini", 4),
+  };
+  // The linker lays out a file's markers in reverse.
+  const detail::TestEntry* const pointers[] = {&entries[3], &entries[2], &entries[1], &entries[0],
+                                               nullptr};
+  const TestRegistry registry(pointers);
+  EXPECT_EQ(registry.size(), 6u);
+  const std::vector<Listed> all = {{"alone", "", 3, 0},
+                                   {"codec::ini::pushes", "codec::ini", 4, 0},
+                                   {"ring::parses_port::1", "ring", 2, 1},
+                                   {"ring::parses_port::http", "ring", 2, 0},
+                                   {"ring::parses_port::zero", "ring", 2, 2},
+                                   {"ring::pushes", "ring", 1, 0}};
+  const TestSelection selection = registry.select(RunOptions());
+  EXPECT_EQ(listed(selection), all);
+  for (const TestCase* test : selection.tests) {
+    test->run_test();
+    if (test->table_test != nullptr) {
+      EXPECT_EQ(last_run, test->table_index) << test->name;
+    }
+  }
+  // The names live as long as the selection, wherever it is moved.
+  TestSelection moved = registry.select(RunOptions());
+  const TestSelection kept = std::move(moved);
+  EXPECT_EQ(listed(kept), all);
+
+  struct Case {
+    RunOptions options;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {filtered({"ring::"}),
+       {"ring::parses_port::1", "ring::parses_port::http", "ring::parses_port::zero",
+        "ring::pushes"}},
+      {filtered({"port::z", "alone"}), {"alone", "ring::parses_port::zero"}},
+      {filtered({"t::1"}), {"ring::parses_port::1"}},
+      {filtered({"ring::parses_port::http", "alone"}, true), {"alone", "ring::parses_port::http"}},
+      {filtered({"ring::parses_port"}, true), {}},
+      {filtered({"ring::parses_port::"}, true), {}},
+      {filtered({}, false, {"http", "codec"}),
+       {"alone", "ring::parses_port::1", "ring::parses_port::zero", "ring::pushes"}},
+      {filtered({}, false, {"port"}), {"alone", "codec::ini::pushes", "ring::pushes"}},
+      {filtered({"tt"}), {"ring::parses_port::http"}},
+      {filtered({"::ht", "rt::1"}), {"ring::parses_port::1", "ring::parses_port::http"}},
+      {filtered({"s_port::"}, false, {":z"}), {"ring::parses_port::1", "ring::parses_port::http"}},
+      {filtered({}, true, {"ring::parses_port::zero", "ring::pushes"}),
+       {"alone", "codec::ini::pushes", "ring::parses_port::1", "ring::parses_port::http"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const TestCase* test : registry.select(c.options).tests) {
+      names.emplace_back(test->name);
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST(TestRegistry, RefusesTwoTestsOfOneFullName) {
+  const detail::TableCases ports{3, &run_case, &label_of_case};
+  const detail::TableCases twice{2, &run_case, [](unsigned long) {
+                                   return detail::CaseLabel{"same", 4};
+                                 }};
+  struct Case {
+    const char* what;
+    std::vector<detail::TestEntry> entries;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"two markers",
+       {entry("ring::pushes", "ring", 10), entry("a", "", 11), entry("ring::pushes", "ring", 12)},
+       "two tests are named \"ring::pushes\" (t.cpp:10 and t.cpp:12): put one of them in "
+       "another suite or rename it"},
+      {"two elements of one name",
+       {entry("t", "", 5, &twice)},
+       "two tests are named \"t::same\" (t.cpp:5 element 0 and t.cpp:5 element 1): put one of "
+       "them in another suite or rename it"},
+      {"a table's case and a test of a suite",
+       {entry("ring::http", "ring", 7), entry("ring", "", 8, &ports)},
+       "two tests are named \"ring::http\" (t.cpp:7 and t.cpp:8 element 0): put one of them in "
+       "another suite or rename it"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal(c.entries), c.message) << c.what;
+  }
+  EXPECT_EQ(refusal({entry("ring::pushes", "ring", 10), entry("codec::pushes", "codec", 12)}),
+            "(accepted)");
+}
+
+TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
+  static const char* label = "";
+  const detail::TableCases table{1, &run_case, [](unsigned long) {
+                                   return detail::CaseLabel{label, std::strlen(label)};
+                                 }};
+  const std::pair<const char*, std::string> cases[] = {{"", ""},
+                                                       {"two\nlines", "two\\x0alines"},
+                                                       {"bell\a", "bell\\x07"},
+                                                       {"\xff", "\\xff"},
+                                                       {"[::1]", "[::1]"},
+                                                       {"a;b", "a;b"}};
+  for (const auto& [text, shown] : cases) {
+    label = text;
+    EXPECT_EQ(
+        refusal({entry("ring::parses_port", "ring", 3, &table)}),
+        "element 0 of the table of test \"ring::parses_port\" (t.cpp:3) is named \"" + shown +
+            "\": a table's element needs a name of printable UTF-8 text without [, ] or ;, or "
+            "none")
+        << shown;
+  }
+  label = "é, spaces and (other) marks: \\ \" ==";
+  EXPECT_EQ(refusal({entry("t", "", 3, &table)}), "(accepted)");
+  // A table that the selection leaves out is not looked at.
+  label = "";
+  EXPECT_EQ(refusal({entry("t", "", 3, &table), entry("u", "", 4)}, filtered({"u"}, true)),
+            "(accepted)");
+}
 
 }  // namespace
 }  // namespace hwsuite

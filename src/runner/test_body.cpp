@@ -84,25 +84,15 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
 // Runs the body with the recorder on; what it recorded, and what left it.
 TestOutcome record_body(const TestCase& test, BenchState& state) {
   begin_recording();
-  const auto record_exception = [](FailureOrigin origin, std::string message) {
-    FailureRecord failure;
-    failure.origin = origin;
-    failure.message = std::move(message);
-    static_cast<void>(record_failure(std::move(failure)));
-  };
   try {
     if (test.benchmark) {
       Bencher bencher(&state);
       test.bench(bencher);
     } else {
-      test.test();
+      test.run_test();
     }
-  } catch (const TestStop&) {
-    // the failure or the skip is recorded
-  } catch (const std::exception& exception) {
-    record_exception(FailureOrigin::exception, exception.what());
   } catch (...) {
-    record_exception(FailureOrigin::foreign_exception, {});
+    record_current_exception();
   }
   return end_recording();
 }

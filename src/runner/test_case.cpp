@@ -12,7 +12,9 @@ bool matches(std::string_view name, std::string_view pattern, bool exact) {
   return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
 }
 
-bool kept(const TestCase& test, const RunOptions& options) {
+}  // namespace
+
+bool is_kept(const TestCase& test, const RunOptions& options) {
   const auto name_matches = [&](const std::string& pattern) {
     return matches(test.name, pattern, options.exact);
   };
@@ -32,6 +34,8 @@ bool kept(const TestCase& test, const RunOptions& options) {
   return test.benchmark ? options.run_benchmarks || options.run_tests : options.run_tests;
 }
 
+namespace {
+
 // SplitMix64: a small generator whose sequence depends only on its seed.
 std::uint64_t next_random(std::uint64_t& state) {
   state += 0x9E3779B97F4A7C15u;
@@ -47,7 +51,7 @@ std::vector<const TestCase*> filter_tests(std::span<const TestCase> tests,
                                           const RunOptions& options) {
   std::vector<const TestCase*> selected;
   for (const TestCase& test : tests) {
-    if (kept(test, options)) {
+    if (is_kept(test, options)) {
       selected.push_back(&test);
     }
   }

@@ -6,12 +6,14 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,8 +48,15 @@ void watch_for_forks() {
       continue;
     }
     if (got <= 0 || got % static_cast<ssize_t>(sizeof(std::uint32_t)) != 0) {
-      std::fflush(nullptr);
-      ::_exit(0);
+      // The tests are done: the worker ends through the exit path, so that what the program
+      // registered to run at exit (coverage counts, a leak check, a user's atexit) runs once
+      // per worker; what it writes goes to the capture, for the harness to show.
+      if (capture != nullptr) {
+        ::dup2(capture->descriptor(), STDOUT_FILENO);
+        ::dup2(capture->descriptor(), STDERR_FILENO);
+        capture->clear();
+      }
+      std::exit(0);
     }
     const std::size_t count = static_cast<std::size_t>(got) / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
@@ -59,7 +68,7 @@ void watch_for_forks() {
         capture->clear();
       }
       if (!write_all(results, started_record(index))) {
-        ::_exit(0);
+        ::_exit(k_connection_closed_status);
       }
       Execution execution = run_test(index);
       std::fflush(nullptr);
@@ -70,7 +79,7 @@ void watch_for_forks() {
         execution.output = capture->contents();
       }
       if (!write_all(results, finished_record(index, execution))) {
-        ::_exit(0);
+        ::_exit(k_connection_closed_status);  // the test closed or replaced it
       }
     }
   }
@@ -79,6 +88,26 @@ void watch_for_forks() {
 void wait_for(pid_t pid, int& status) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+// Waits until `pid` has ended, leaving it to be reaped, so that its process id (and the
+// process group of that number) cannot be reused meanwhile.
+void wait_until_ended(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+int open_process_descriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long descriptor = ::syscall(SYS_pidfd_open, pid, 0);
+  if (descriptor >= 0) {
+    static_cast<void>(::fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC));
+    return static_cast<int>(descriptor);
+  }
+#endif
+  static_cast<void>(pid);
+  return -1;
 }
 
 }  // namespace
@@ -97,8 +126,13 @@ CaptureFile::~CaptureFile() {
 }
 
 void CaptureFile::clear() {
+  // A test may have changed the flags of the descriptors it writes to, which it shares with
+  // this one (dropped O_APPEND, say): every test starts with the file's own.
+  static_cast<void>(::fcntl(descriptor_, F_SETFL, O_APPEND));
   if (holds_output_) {
     static_cast<void>(::ftruncate(descriptor_, 0));
+    // Writes without O_APPEND (a test may drop it) land at the offset: the start.
+    static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
     holds_output_ = false;
   }
 }
@@ -164,19 +198,25 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
     for (const int descriptor : others) {
       ::close(descriptor);
     }
+    // A process group of its own: a test that signals its group reaches its worker, never the
+    // harness, and what the tests start can be ended with the worker.
+    ::setpgid(0, 0);
     // The worker does not outlive the harness, and behaves as an ordinary process.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) {
       ::_exit(0);
     }
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
     const int null_device = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null_device >= 0) {
       ::dup2(null_device, STDIN_FILENO);
     }
     if (capture) {
-      // Line by line, so that what a test printed before it crashed is in the capture.
-      std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+      // Unbuffered, so that all a test printed before it crashed is in the capture, a partial
+      // line included, and in the order it was written.
+      std::setvbuf(stdout, nullptr, _IONBF, 0);
     }
     serve(run_test, commands[0], results[1], worker->capture_.get());
   }
@@ -187,9 +227,11 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
     ::close(results[0]);
     return nullptr;
   }
+  static_cast<void>(::setpgid(pid, pid));  // also here, so that it holds before any test runs
   worker->pid_ = pid;
   worker->commands_ = commands[1];
   worker->results_ = results[0];
+  worker->ended_ = open_process_descriptor(pid);
   return worker;
 }
 
@@ -200,7 +242,7 @@ WorkerProcess::~WorkerProcess() {
 }
 
 void WorkerProcess::append_descriptors(std::vector<int>& descriptors) const {
-  descriptors.insert(descriptors.end(), {commands_, results_});
+  descriptors.insert(descriptors.end(), {commands_, results_, ended_});
   if (capture_) {
     descriptors.push_back(capture_->descriptor());
   }
@@ -227,6 +269,23 @@ bool WorkerProcess::receive() {
   }
 }
 
+void WorkerProcess::drain() {
+  if (results_ < 0) {
+    return;
+  }
+  static_cast<void>(::fcntl(results_, F_SETFL, O_NONBLOCK));
+  while (receive()) {
+  }
+}
+
+void WorkerProcess::disconnect() {
+  disconnected_ = true;
+  if (results_ >= 0) {
+    ::close(results_);
+    results_ = -1;
+  }
+}
+
 std::string WorkerProcess::captured_output() { return capture_ ? capture_->contents() : ""; }
 
 int WorkerProcess::end(bool kill) {
@@ -241,9 +300,15 @@ int WorkerProcess::end(bool kill) {
     ::close(commands_);
     commands_ = -1;
   }
+  wait_until_ended(pid_);
+  ::kill(-pid_, SIGKILL);
   if (results_ >= 0) {
     ::close(results_);
     results_ = -1;
+  }
+  if (ended_ >= 0) {
+    ::close(ended_);
+    ended_ = -1;
   }
   wait_for(pid_, status);
   pid_ = -1;
@@ -251,6 +316,9 @@ int WorkerProcess::end(bool kill) {
 }
 
 std::string worker_ended_message(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == k_connection_closed_status) {
+    return "the test closed the harness's connection to its worker";
+  }
   if (WIFSIGNALED(status)) {
     const int signal_number = WTERMSIG(status);
     const char* name = ::strsignal(signal_number);
@@ -261,6 +329,22 @@ std::string worker_ended_message(int status) {
     return "the test ended its process with exit status " + decimal(WEXITSTATUS(status));
   }
   return "the test's process ended during the test";
+}
+
+std::optional<std::string> worker_exit_failure(int status) {
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) {
+      return std::nullopt;
+    }
+    return "ended with exit status " + decimal(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    const char* name = ::strsignal(signal_number);
+    return "was killed by signal " + decimal(signal_number) + " (" +
+           (name != nullptr ? name : "unknown signal") + ")";
+  }
+  return "ended";
 }
 
 TestOutcome worker_ended_outcome(int status) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,7 +29,8 @@ class CaptureFile {
   bool valid() const { return descriptor_ >= 0; }
   int descriptor() const { return descriptor_; }
 
-  // Empties the file for the next test, when the last look found something in it.
+  // Makes the file ready for the next test: its flags as they were, and empty when the last
+  // look found something in it.
   void clear();
   // What the test wrote, at most k_kept_output_bytes of it.
   std::string contents();
@@ -68,19 +70,29 @@ class WorkerProcess {
 
   // The descriptors that another worker must close.
   void append_descriptors(std::vector<int>& descriptors) const;
-  // The descriptor to watch for records.
+  // The descriptor to watch for records; -1 once the worker broke its end.
   int results() const { return results_; }
+  // A descriptor that becomes readable when the worker process ends, even while a process a
+  // test started holds its connection open; -1 when the system has none.
+  int ended() const { return ended_; }
 
   // Hands `tests` to the worker; false when it is gone.
   bool send(std::span<const std::size_t> tests);
   // Reads what the worker sent into records(); false at the end of its connection.
   bool receive();
+  // Reads whatever the worker sent before it ended, without waiting for more.
+  void drain();
+  // The worker closed its end of the connection while it lives on (a test closed its
+  // descriptors): stop reading, and wait for it to end.
+  void disconnect();
+  bool disconnected() const { return disconnected_; }
   WorkerRecordReader& records() { return reader_; }
 
   // What the test running when the worker ended had written so far.
   std::string captured_output();
 
-  // Ends the worker: asks it to end (its command pipe closed) or kills it, and waits for it.
+  // Ends the worker: asks it to end (its command pipe closed) or kills it, and waits for it;
+  // then kills whatever is left in its process group, which is what its tests started.
   // Returns its wait status.
   int end(bool kill);
 
@@ -90,12 +102,21 @@ class WorkerProcess {
   pid_t pid_ = -1;
   int commands_ = -1;  // write end
   int results_ = -1;   // read end
+  int ended_ = -1;     // the process's descriptor
+  bool disconnected_ = false;
   std::unique_ptr<CaptureFile> capture_;
   WorkerRecordReader reader_;
 };
 
+// The exit status of a worker that could not send a record: a test closed the connection.
+inline constexpr int k_connection_closed_status = 121;
+
 // The failure message for a worker that ended with wait status `status` during a test.
 std::string worker_ended_message(int status);
+
+// How a worker that ended with wait status `status` after its tests ended: "ended with exit
+// status 23", "was killed by signal 6 (Aborted)"; nothing when it ended clean.
+std::optional<std::string> worker_exit_failure(int status);
 
 // The outcome of a test whose worker ended with wait status `status` during it: crashed (a
 // signal) or exited, with the message above as its reason.
