@@ -5,16 +5,10 @@ every report comes out in one order) and compares its standard output, its stand
 the log file, after normalising the elapsed times, with approved/{case}.out, .err and .log. A
 stream with no approved file must be empty.
 
-The JSON report also announces a test as it is handed to a worker, which may be some tests
-before it runs, so where a "started" line falls among the results of earlier tests depends on
-timing. The comparison checks that the tests were announced in the order they finished, each
-before its result, and then puts each "started" line just before its result.
-
 After an intended change of the output, HWSUITE_APPROVE=1 makes the test write the files
 instead of comparing them (see README.md): review the difference with git before committing it.
 """
 
-import json
 import os
 import tempfile
 import unittest
@@ -60,42 +54,11 @@ class ApprovedOutputTest(ProgramTestCase):
             log_path = os.path.join(directory, "log.txt")
             args = [log_path if arg == LOG else arg for arg in args]
             result = run(args, env=GATE_ENV, executable=program("verdict_tests"))
-            stdout = result.stdout
-            if JSON[-1] in args and "--list" not in args:
-                stdout = self.starts_before_results(stdout)
-            streams = {"out": normalise_time(stdout), "err": result.stderr}
+            streams = {"out": normalise_time(result.stdout), "err": result.stderr}
             if os.path.exists(log_path):
                 with open(log_path, "rb") as log:
                     streams["log"] = log.read()
         return result.status, {kind: text for kind, text in streams.items() if text}
-
-    def starts_before_results(self, output):
-        """The JSON run report with each test's "started" line just before its result."""
-        lines = output.split(b"\n")
-        starts = {}
-        announced = []
-        finished = []
-        kept = []
-        for line in lines:
-            event = json.loads(line) if line else {}
-            if event.get("type") in ("test", "bench"):
-                name = event["name"]
-                if event["event"] == "started":
-                    self.assertNotIn(name, starts, "announced twice")
-                    starts[name] = line
-                    announced.append(name)
-                    continue
-                self.assertIn(name, starts, "a result before the test was announced")
-                finished.append(name)
-            kept.append(line)
-        self.assertEqual(announced, finished, "announced in the order they finish")
-        placed = []
-        for line in kept:
-            event = json.loads(line) if line else {}
-            if event.get("type") in ("test", "bench"):
-                placed.append(starts[event["name"]])
-            placed.append(line)
-        return b"\n".join(placed)
 
     def test_every_report_matches_its_approved_files(self):
         for case, args, status in CASES:

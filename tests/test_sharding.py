@@ -5,8 +5,10 @@ shard, and the variables refused."""
 import errno
 import json
 import os
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from run_program import (GATE_ARGS, GATE_ENV, ProgramTestCase, io_error_line, program,
@@ -174,6 +176,28 @@ class FilesTest(ProgramTestCase):
         result = verdicts(GATE_ARGS + ["--force-run-in-process", "--exact", "crashes"], env)
         self.assertEqual(result.status, -6)
         self.assertEqual(self.present(), ["premature_exit", "shard_status"])
+
+    def test_an_interrupted_run_writes_the_document_and_keeps_the_marker(self):
+        from test_hostile_tests import finish, start
+        started = os.path.join(self.folder, "started")
+        env = dict(self.files_env(1, 0), HOSTILE_STARTED_FILE=started)
+        process = start(JUNIT + ["--test-threads", "1", "--include-ignored", "--exact",
+                                 "a_passes", "hangs", "l_passes_last"], env=env)
+        try:
+            deadline = time.monotonic() + 60
+            while not os.path.exists(started) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            time.sleep(0.1)
+            process.send_signal(signal.SIGTERM)
+        finally:
+            stdout, _, status = finish(process)
+        self.assertEqual(status, 101)
+        self.assertEqual(self.present(), ["premature_exit", "shard_status", "started", "test.xml"])
+        document = self.read_xml()
+        self.assert_valid_junit(document)
+        self.assertEqual(document, stdout)
+        self.assertIn(b'name="a_passes"', document)
+        self.assertIn(b'message="interrupted"', document)
 
     def test_a_file_that_cannot_be_made_is_an_io_error(self):
         missing = os.path.join(self.folder, "missing", "file")

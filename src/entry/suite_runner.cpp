@@ -408,6 +408,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   if (auto started = writer.run_start(counts.total, seed); !started) {
     return unexpected(std::move(started.error()));
   }
+  bool cut_short = false;
   if (!selected.empty()) {
     // The thread count is resolved a second time as the run starts to dispatch its test cases;
     // with none to dispatch, the first resolution has said all that it can.
@@ -439,6 +440,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
     }
     if (watch && watch->interrupted()) {
       counts.failed_outside_tests = true;  // an interrupted run never passes
+      cut_short = true;
     }
     // The sections list tests by name, whatever order they finished in.
     std::sort(counts.failures.begin(), counts.failures.end(),
@@ -448,7 +450,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
   auto verdict = writer.run_finish(counts);
-  if (verdict) {
+  // The premature-exit marker stays after an interruption: the run was cut short, though
+  // its reports were finished.
+  if (verdict && !cut_short) {
     if (auto removed = files.remove_at_normal_end(); !removed) {
       return unexpected(std::move(removed.error()));
     }
