@@ -44,10 +44,17 @@ void check_json_string(std::string_view text) {
   }
 }
 
+// U+FFFE and U+FFFF: valid UTF-8, and yet no XML character.
+bool has_xml_noncharacter(std::string_view text) {
+  return text.find("\xEF\xBF\xBE") != std::string_view::npos ||
+         text.find("\xEF\xBF\xBF") != std::string_view::npos;
+}
+
 // XML text for an attribute or an element of a one-line document: valid UTF-8, no character
 // XML cannot carry, no raw markup, and only the references the writer uses.
 void check_xml_text(std::string_view text) {
   check(hwsuite::is_valid_utf8(text));
+  check(!has_xml_noncharacter(text));
   constexpr std::string_view k_references[] = {"&amp;",  "&lt;",  "&gt;",  "&quot;",
                                                "&apos;", "&#10;", "&#13;", "&#9;"};
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -82,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       plain = plain && static_cast<unsigned char>(c) >= 0x20;
     }
     if (plain) {
-      check(json == input && xml == input);
+      check(json == input);
+      check(xml == input || has_xml_noncharacter(input));
     }
   }
   return 0;
