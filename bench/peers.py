@@ -295,10 +295,11 @@ def environment(home, extra):
 
 def summary_counts(framework, text):
     """(passed, failed) from a run's summary, or None."""
+    # Catch2 leaves out "| N failed" when nothing failed.
     patterns = {
         "hwsuite": r"test result: \w+\. (\d+) passed; (\d+) failed",
         "doctest": r"test cases: *\d+ \| *(\d+) passed \| *(\d+) failed",
-        "catch2": r"test cases: *\d+ \| *(\d+) passed \| *(\d+) failed",
+        "catch2": r"test cases: *\d+ \| *(\d+) passed(?: \| *(\d+) failed)?",
     }
     if framework == "catch2":
         everything = re.search(r"All tests passed \(\d+ assertions? in (\d+) test cases?\)", text)
@@ -311,7 +312,7 @@ def summary_counts(framework, text):
             return None
         return int(passed.group(1)), int(failed.group(1)) if failed else 0
     found = re.search(patterns[framework], text)
-    return (int(found.group(1)), int(found.group(2))) if found else None
+    return (int(found.group(1)), int(found.group(2) or 0)) if found else None
 
 
 def check_program(program, home, stderr_file, passed, failed, junit=False, output_bytes=0):
@@ -374,6 +375,8 @@ class Report:
                             "—" if met is None else ("met" if met else "NOT MET")])
         if met is not None:
             self.verdicts.append(met)
+        # Each row as soon as it is measured, so that a long run cut short keeps its figures.
+        log("| " + " | ".join(self.rows[-1]) + " |")
 
     def table(self):
         header = (["case", "hwsuite"] + [NAMES[peer] for peer in self.peers]
