@@ -568,8 +568,8 @@ def measure_instructions(options, report, home):
         figures = ", ".join(f"{size:,}: {values[size]:,.1f}" for size in sizes)
         if len(sizes) > 1:
             ratio = values[sizes[-1]] / values[sizes[0]]
-            report.add(f"instructions per test, {part} (`--test-threads 1`"
-                       f"{'' if part != 'in process' else ', in process'}), "
+            mode = "`--force-run-in-process`" if part == "in process" else "`--test-threads 1`"
+            report.add(f"instructions per test, {part} ({mode}), "
                        f"{sizes[-1]:,} against {sizes[0]:,}", figures, {}, ratio,
                        "within 5 %", abs(ratio - 1) <= 0.05)
         else:
