@@ -133,7 +133,8 @@ class WorkerPool {
       if (settings_.interrupt_descriptor >= 0) {
         others_.push_back(settings_.interrupt_descriptor);
       }
-      auto worker = WorkerProcess::start(settings_.capture, run_test_, others_);
+      auto worker =
+          WorkerProcess::start(settings_.capture, settings_.passed_output, run_test_, others_);
       if (!worker) {
         break;
       }
@@ -375,6 +376,7 @@ class RunningInProcess {
 Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
                                        const ExecutionSettings& settings, ExecutionEvents& events) {
   const ForkWatch watch;
+  keep_the_heap();
   std::unique_ptr<CaptureFile> capture;
   if (settings.capture) {
     capture = std::make_unique<CaptureFile>();
@@ -411,7 +413,11 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
         execution = run_here(*tests[index], settings);
         std::fflush(nullptr);
       }
-      execution.output = capture->contents();
+      if (settings.passed_output || is_failure(execution.outcome.verdict)) {
+        execution.output = capture->contents();
+      } else {
+        static_cast<void>(capture->size());  // only to be emptied
+      }
       ::dup2(saved_out, STDOUT_FILENO);
       ::dup2(saved_err, STDERR_FILENO);
       ::close(saved_out);
@@ -434,10 +440,14 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
 
 }  // namespace
 
+std::string cut_note(std::uint64_t full_size) {
+  return "\n[" + decimal(full_size - k_kept_output_bytes) + " more bytes not shown]\n";
+}
+
 void keep_bounded(std::string& text, std::uint64_t full_size) {
   if (full_size > k_kept_output_bytes) {
     text.resize(k_kept_output_bytes);
-    text += "\n[" + decimal(full_size - k_kept_output_bytes) + " more bytes not shown]\n";
+    text += cut_note(full_size);
   }
 }
 

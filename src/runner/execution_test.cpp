@@ -81,6 +81,47 @@ TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {
   }
 }
 
+void prints_and_fails() {
+  std::printf("failing output\n");
+  HW_FAIL("failure");
+}
+void prints_a_lot_and_passes() {
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 1100; ++i) {
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// The output of a test that passed is handed over only when asked for; a failed test's always
+// is, whole or cut with its note; the same in workers and in process.
+TEST(ExecuteTests, HandOverAPassedTestsOutputOnlyWhenAskedFor) {
+  const TestCase tests[] = {
+      test_of("passes", prints_and_passes), test_of("fails", prints_and_fails),
+      test_of("passes_a_lot", prints_a_lot_and_passes), test_of("passes_again", prints_and_passes)};
+  const TestCase* const pointers[] = {&tests[0], &tests[1], &tests[2], &tests[3]};
+  std::string a_lot;
+  for (int i = 0; i < 1100; ++i) {
+    a_lot += std::string(1000, 'x') + "\n";
+  }
+  keep_bounded(a_lot, a_lot.size());
+  for (const bool in_process : {false, true}) {
+    for (const bool passed_output : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "in process " << in_process << ", passed output " << passed_output);
+      Recorder recorder(pointers);
+      ExecutionSettings settings;
+      settings.in_process = in_process;
+      settings.passed_output = passed_output;
+      ASSERT_TRUE(execute_tests(pointers, settings, recorder));
+      EXPECT_EQ(recorder.executions["fails"].output, "failing output\n");
+      const std::string passed = passed_output ? "inner output\n" : "";
+      EXPECT_EQ(recorder.executions["passes"].output, passed);
+      EXPECT_EQ(recorder.executions["passes_again"].output, passed);
+      EXPECT_TRUE(recorder.executions["passes_a_lot"].output == (passed_output ? a_lot : ""));
+    }
+  }
+}
+
 TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   Execution execution;
   execution.outcome.verdict = Verdict::failed;

@@ -1,6 +1,7 @@
 #include "runner/transport.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -37,11 +38,24 @@ void watch_for_forks() {
   }
 }
 
+// Points standard output and standard error at the capture, emptied, for the next test: a
+// test may have moved or closed them, and every test starts captured.
+void capture_next_test(CaptureFile* capture) {
+  if (capture != nullptr) {
+    ::dup2(capture->descriptor(), STDOUT_FILENO);
+    ::dup2(capture->descriptor(), STDERR_FILENO);
+    capture->clear();
+  }
+}
+
 // The worker's side: reads test indices from `commands` until it ends, runs each test and
-// sends its records on `results`. Never returns.
-[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture) {
+// sends its records on `results`. A test's finished record goes out with the next test's
+// started record, in one write, while the worker holds another test. Never returns.
+[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture,
+                        bool passed_output) {
   const ForkWatch watch;
   std::vector<std::uint32_t> indices(64);
+  ByteBuffer records;
   for (;;) {
     const ssize_t got = ::read(commands, indices.data(), indices.size() * sizeof(std::uint32_t));
     if (got < 0 && errno == EINTR) {
@@ -51,35 +65,36 @@ void watch_for_forks() {
       // The tests are done: the worker ends through the exit path, so that what the program
       // registered to run at exit (coverage counts, a leak check, a user's atexit) runs once
       // per worker; what it writes goes to the capture, for the harness to show.
-      if (capture != nullptr) {
-        ::dup2(capture->descriptor(), STDOUT_FILENO);
-        ::dup2(capture->descriptor(), STDERR_FILENO);
-        capture->clear();
-      }
+      capture_next_test(capture);
       std::exit(0);
     }
     const std::size_t count = static_cast<std::size_t>(got) / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t index = indices[i];
-      if (capture != nullptr) {
-        // A test may have moved or closed them; every test starts captured.
-        ::dup2(capture->descriptor(), STDOUT_FILENO);
-        ::dup2(capture->descriptor(), STDERR_FILENO);
-        capture->clear();
-      }
-      if (!write_all(results, started_record(index))) {
+      capture_next_test(capture);
+      append_started_record(records, index);
+      if (!write_all(results, records.view())) {
         ::_exit(k_connection_closed_status);
       }
+      records.clear();
       Execution execution = run_test(index);
       std::fflush(nullptr);
       if (watch.in_a_forked_process()) {
         ::_exit(0);  // a process the test forked and let return: it is not the worker
       }
+      const std::size_t record = begin_finished_record(records, index, execution);
       if (capture != nullptr) {
-        execution.output = capture->contents();
+        const std::uint64_t size = capture->size();
+        if (size != 0 && (passed_output || is_failure(execution.outcome.verdict))) {
+          capture->append_contents(records, size);
+        }
       }
-      if (!write_all(results, finished_record(index, execution))) {
-        ::_exit(k_connection_closed_status);  // the test closed or replaced it
+      end_finished_record(records, record);
+      if (i + 1 == count) {
+        if (!write_all(results, records.view())) {
+          ::_exit(k_connection_closed_status);  // the test closed or replaced it
+        }
+        records.clear();
       }
     }
   }
@@ -137,19 +152,21 @@ void CaptureFile::clear() {
   }
 }
 
-std::string CaptureFile::contents() {
+std::uint64_t CaptureFile::size() {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0 || status.st_size <= 0) {
-    return {};
+    return 0;
   }
   holds_output_ = true;
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes)),
-                   '\0');
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+void CaptureFile::append_contents(ByteBuffer& bytes, std::uint64_t size) {
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes));
+  char* const room = bytes.room(wanted);
   std::size_t have = 0;
-  while (have < text.size()) {
-    const ssize_t got =
-        ::pread(descriptor_, text.data() + have, text.size() - have, static_cast<off_t>(have));
+  while (have < wanted) {
+    const ssize_t got = ::pread(descriptor_, room + have, wanted - have, static_cast<off_t>(have));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -158,9 +175,27 @@ std::string CaptureFile::contents() {
     }
     have += static_cast<std::size_t>(got);
   }
-  text.resize(have);
-  keep_bounded(text, size);
-  return text;
+  bytes.commit(have);
+  if (size > k_kept_output_bytes) {
+    bytes.append(cut_note(size));
+  }
+}
+
+std::string CaptureFile::contents() {
+  const std::uint64_t full_size = size();
+  if (full_size == 0) {
+    return {};
+  }
+  ByteBuffer bytes;
+  append_contents(bytes, full_size);
+  return std::string(bytes.view());
+}
+
+void keep_the_heap() {
+#ifdef M_TRIM_THRESHOLD
+  static_cast<void>(::mallopt(M_TRIM_THRESHOLD, 256 << 20));
+  static_cast<void>(::mallopt(M_MMAP_THRESHOLD, 32 << 20));
+#endif
 }
 
 ForkWatch::ForkWatch() {
@@ -170,7 +205,8 @@ ForkWatch::ForkWatch() {
 
 bool ForkWatch::in_a_forked_process() const { return fork_generation != generation_; }
 
-std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest& run_test,
+std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_output,
+                                                    const RunTest& run_test,
                                                     std::span<const int> others) {
   std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
   if (capture) {
@@ -218,7 +254,8 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
       // line included, and in the order it was written.
       std::setvbuf(stdout, nullptr, _IONBF, 0);
     }
-    serve(run_test, commands[0], results[1], worker->capture_.get());
+    keep_the_heap();
+    serve(run_test, commands[0], results[1], worker->capture_.get(), passed_output);
   }
   ::close(commands[0]);
   ::close(results[1]);
@@ -255,16 +292,17 @@ bool WorkerProcess::send(std::span<const std::size_t> tests) {
 }
 
 bool WorkerProcess::receive() {
-  char chunk[65536];
+  constexpr std::size_t k_chunk = 65536;
+  char* const room = reader_.room(k_chunk);  // read in place
   for (;;) {
-    const ssize_t got = ::read(results_, chunk, sizeof chunk);
+    const ssize_t got = ::read(results_, room, k_chunk);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
       return false;
     }
-    reader_.append(std::string_view(chunk, static_cast<std::size_t>(got)));
+    reader_.commit(static_cast<std::size_t>(got));
     return true;
   }
 }

@@ -34,6 +34,11 @@ class CaptureFile {
   void clear();
   // What the test wrote, at most k_kept_output_bytes of it.
   std::string contents();
+  // The size of what the test wrote, noting whether there is something to clear.
+  std::uint64_t size();
+  // Appends to `bytes` what the test wrote, `size` bytes by the last look, cut as contents()
+  // cuts it.
+  void append_contents(ByteBuffer& bytes, std::uint64_t size);
 
  private:
   int descriptor_;
@@ -52,6 +57,11 @@ class ForkWatch {
   std::uint64_t generation_;
 };
 
+// Keeps the memory this process has used for the tests to come: without it, glibc gives back
+// the top of the heap (and maps large blocks afresh) around each test that allocates a large
+// block, a few hundred page faults for every megabyte at every test.
+void keep_the_heap();
+
 // Runs the test at an index in the worker, its output already pointed at the capture.
 using RunTest = std::function<Execution(std::size_t index)>;
 
@@ -60,10 +70,12 @@ class WorkerProcess {
  public:
   // Starts a worker that runs `run_test` for each index it is handed, capturing each test's
   // output when `capture` is set; nothing when the system refuses a pipe, a file or a
-  // process. The new worker closes `others`, the descriptors the harness holds for its other
-  // workers, so that each worker's command pipe ends when the harness closes it.
-  static std::unique_ptr<WorkerProcess> start(bool capture, const RunTest& run_test,
-                                              std::span<const int> others);
+  // process. The output of a test that passed is sent only with `passed_output` (the report
+  // shows it); a failed test's always is. The new worker closes `others`, the descriptors the
+  // harness holds for its other workers, so that each worker's command pipe ends when the
+  // harness closes it.
+  static std::unique_ptr<WorkerProcess> start(bool capture, bool passed_output,
+                                              const RunTest& run_test, std::span<const int> others);
   ~WorkerProcess();
   WorkerProcess(const WorkerProcess&) = delete;
   WorkerProcess& operator=(const WorkerProcess&) = delete;
