@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -73,6 +72,9 @@ bool readable(int descriptor) {
   return ::poll(&watched, 1, 0) > 0;
 }
 
+// The tests a worker holds at most.
+constexpr std::size_t k_batch = 16;
+
 // Runs the tests in worker processes, as many as the thread count allows, with the
 // scheduler deciding which test goes where.
 class WorkerPool {
@@ -83,16 +85,20 @@ class WorkerPool {
         settings_(settings),
         events_(events),
         order_(positions(tests)),
-        scheduler_(order_, SchedulerSettings{settings.threads, 16, settings.fail_fast,
+        scheduler_(order_, SchedulerSettings{settings.threads, k_batch, settings.fail_fast,
                                              settings.notice_after}),
         run_test_([this](std::size_t index) { return run_here(*tests_[index], settings_); }) {}
 
   Expected<void, IoError> run() {
+    // The interruption is looked for before the first test, then by each wait.
+    interrupt_seen_ = readable(settings_.interrupt_descriptor);
     for (;;) {
-      if (readable(settings_.interrupt_descriptor)) {
+      if (interrupt_seen_) {
         return interrupt();
       }
-      start_workers();
+      if (workers_.size() < settings_.threads) {
+        start_workers();
+      }
       hand_out();
       if (scheduler_.done() || workers_.empty()) {
         break;
@@ -104,10 +110,8 @@ class WorkerPool {
     // Workers end when their command pipe closes, through the exit path.
     for (auto& [id, worker] : workers_) {
       const int status = worker->end(false);
-      const auto last = last_tests_.find(id);
-      auto exited = events_.worker_exited(
-          last == last_tests_.end() ? std::nullopt : std::optional<std::size_t>(last->second),
-          worker_exit_failure(status), worker->captured_output());
+      auto exited = events_.worker_exited(id < last_tests_.size() ? last_tests_[id] : std::nullopt,
+                                          worker_exit_failure(status), worker->captured_output());
       if (!exited) {
         return exited;
       }
@@ -142,8 +146,13 @@ class WorkerPool {
     }
   }
 
+  // Tops up each worker that holds half its batch or less, so that the harness writes to a
+  // worker (and the worker reads) once per several tests.
   void hand_out() {
     for (auto& [id, worker] : workers_) {
+      if (2 * scheduler_.held(id) > k_batch) {
+        continue;
+      }
       const std::vector<std::size_t> batch = scheduler_.hand_out(id);
       // A failed write means the worker is gone; the wait finds out how.
       if (!batch.empty()) {
@@ -155,8 +164,8 @@ class WorkerPool {
   // Waits until a worker sends something or ends, the run is interrupted, or the nearest
   // deadline comes, and handles it.
   Expected<void, IoError> wait_and_collect() {
-    std::vector<pollfd> watched;
-    watched.reserve(2 * workers_.size() + 1);
+    std::vector<pollfd>& watched = watched_;
+    watched.clear();
     for (const auto& [id, worker] : workers_) {
       const bool holds = scheduler_.held(id) != 0;
       watched.push_back(pollfd{holds ? worker->results() : -1, POLLIN, 0});
@@ -164,19 +173,23 @@ class WorkerPool {
     }
     watched.push_back(pollfd{settings_.interrupt_descriptor, POLLIN, 0});
     int timeout = -1;
-    if (const auto deadline = scheduler_.nearest_deadline()) {
+    const std::optional<std::uint64_t> deadline = scheduler_.nearest_deadline();
+    if (deadline) {
       const std::uint64_t now = monotonic_nanoseconds();
       const std::uint64_t wait = *deadline > now ? *deadline - now : 0;
       timeout = static_cast<int>(std::min<std::uint64_t>((wait + 999'999) / 1'000'000, 60'000));
     }
     if (::poll(watched.data(), watched.size(), timeout) < 0) {
-      return {};  // interrupted: look again
+      interrupt_seen_ = readable(settings_.interrupt_descriptor);
+      return {};  // interrupted by a signal: look again
     }
     if (watched.back().revents != 0) {
-      return {};  // the run loop stops it
+      interrupt_seen_ = true;  // the run loop stops it
+      return {};
     }
     // The workers that sent something or ended, by id: handling one may change the list.
-    std::vector<std::pair<std::size_t, bool>> ready;
+    std::vector<std::pair<std::size_t, bool>>& ready = ready_;
+    ready.clear();
     for (std::size_t i = 0; i < workers_.size(); ++i) {
       const bool sent = watched[2 * i].fd >= 0 && watched[2 * i].revents != 0;
       const bool ended = watched[2 * i + 1].fd >= 0 && watched[2 * i + 1].revents != 0;
@@ -188,6 +201,11 @@ class WorkerPool {
       if (auto handled = collect(id, ended); !handled) {
         return handled;
       }
+    }
+    // A test that started meanwhile has its deadline after this one (or, with a limit of
+    // 0, is found by the next wait, which then does not block).
+    if (!deadline || monotonic_nanoseconds() < *deadline) {
+      return {};
     }
     return handle_deadlines();
   }
@@ -219,9 +237,10 @@ class WorkerPool {
       }
       return lose(id, "");
     }
-    while (auto record = worker->records().next()) {
-      const std::size_t index = record->index;
-      if (record->kind == WorkerRecord::Kind::started) {
+    WorkerRecord& record = record_;
+    while (worker->records().next(record)) {
+      const std::size_t index = record.index;
+      if (record.kind == WorkerRecord::Kind::started) {
         if (!scheduler_.started(id, index, monotonic_nanoseconds(), stop_limit(settings_))) {
           return lose(id, k_wrote_over);
         }
@@ -230,12 +249,15 @@ class WorkerPool {
         }
         continue;
       }
-      const bool failed = is_failure(record->execution.outcome.verdict);
+      const bool failed = is_failure(record.execution.outcome.verdict);
       if (!scheduler_.finished(id, index, failed)) {
         return lose(id, k_wrote_over);
       }
+      if (last_tests_.size() <= id) {
+        last_tests_.resize(id + 1);
+      }
       last_tests_[id] = index;
-      if (auto finished = events_.finished(index, std::move(record->execution)); !finished) {
+      if (auto finished = events_.finished(index, std::move(record.execution)); !finished) {
         return finished;
       }
     }
@@ -325,7 +347,13 @@ class WorkerPool {
   RunTest run_test_;
   Workers workers_;
   std::vector<int> others_;  // the descriptors of the other workers, for a new one to close
-  std::map<std::size_t, std::size_t> last_tests_;  // the last test each worker finished
+  // The last test each worker finished, by worker id.
+  std::vector<std::optional<std::size_t>> last_tests_;
+  // Kept from one wait to the next.
+  std::vector<pollfd> watched_;
+  std::vector<std::pair<std::size_t, bool>> ready_;
+  WorkerRecord record_;
+  bool interrupt_seen_ = false;
 };
 
 // The test running in process, while one runs, and where the harness's standard error is

@@ -131,17 +131,22 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   execution.output = std::string("out\0put", 7);
   execution.nanoseconds = 1'234'567'890'123;
   execution.bench = BenchFigures{12, 3};
-  const std::string bytes = started_record(7) + finished_record(7, execution) + started_record(9);
+  // A passed test's record after a failed one's: nothing of the first is left in the second.
+  Execution passed;
+  passed.nanoseconds = 5;
+  const std::string bytes = started_record(7) + finished_record(7, execution) + started_record(9) +
+                            finished_record(9, passed);
   for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, bytes.size()}) {
     WorkerRecordReader reader;
     std::vector<WorkerRecord> records;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       reader.append(std::string_view(bytes).substr(at, piece));
-      while (auto record = reader.next()) {
-        records.push_back(std::move(*record));
+      WorkerRecord record;
+      while (reader.next(record)) {
+        records.push_back(std::move(record));
       }
     }
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_FALSE(reader.broken());
     EXPECT_EQ((std::pair{records[0].kind, records[0].index}),
               (std::pair{WorkerRecord::Kind::started, 7u}));
@@ -152,6 +157,12 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
     EXPECT_EQ(
         (std::tuple{read.outcome, read.output, read.nanoseconds, read.bench}),
         (std::tuple{execution.outcome, execution.output, execution.nanoseconds, execution.bench}));
+    const Execution& second = records[3].execution;
+    EXPECT_EQ((std::tuple{records[3].kind, records[3].index}),
+              (std::tuple{WorkerRecord::Kind::finished, 9u}));
+    EXPECT_EQ((std::tuple{second.outcome, second.output, second.nanoseconds, second.bench}),
+              (std::tuple{TestOutcome{}, std::string(), std::uint64_t{5},
+                          std::optional<BenchFigures>()}));
   }
 }
 
@@ -160,13 +171,14 @@ TEST(WorkerRecords, BytesThatAreNoRecordBreakTheReader) {
   huge.output.assign(3 * k_kept_output_bytes, 'x');
   for (const std::string& bytes : {std::string(64, 'A'), finished_record(1, huge)}) {
     WorkerRecordReader reader;
+    WorkerRecord record;
     reader.append(started_record(0));
     reader.append(bytes);
-    EXPECT_TRUE(reader.next());
-    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.next(record));
+    EXPECT_FALSE(reader.next(record));
     EXPECT_TRUE(reader.broken());
     reader.append(started_record(2));
-    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.next(record));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "runner/registry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -34,10 +35,20 @@ struct SortItem {
 };
 
 std::uint64_t key_at(std::string_view name, std::size_t offset) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (name.size() >= offset + 8) {
+      std::uint64_t raw = 0;
+      std::memcpy(&raw, name.data() + offset, sizeof raw);
+      return __builtin_bswap64(raw);
+    }
+  }
+  unsigned char bytes[8] = {};
+  const std::size_t count = std::min<std::size_t>(8, name.size() - offset);
+  if (count != 0) {
+    std::memcpy(bytes, name.data() + offset, count);
+  }
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const std::size_t at = offset + i;
-    const auto byte = at < name.size() ? static_cast<unsigned char>(name[at]) : 0u;
+  for (const unsigned char byte : bytes) {
     key = (key << 8) | byte;
   }
   return key;
@@ -172,9 +183,9 @@ void sort_tests_by_name(std::vector<const TestCase*>& tests) {
 
 namespace {
 
-TestCase case_of(const detail::TestEntry& entry) {
+TestCase case_of(const detail::TestEntry& entry, std::string_view name) {
   TestCase test;
-  test.name = entry.name;
+  test.name = name;
   test.suite = entry.suite;
   test.file = entry.file;
   test.line = entry.line;
@@ -358,7 +369,7 @@ TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
   }
   tests_.reserve(plain.size());
   for (const std::uint32_t position : name_order(names)) {
-    tests_.push_back(case_of(*plain[position]));
+    tests_.push_back(case_of(*plain[position], names[position]));
   }
   size_ += tests_.size();
   refuse_duplicates(tests_);
@@ -395,7 +406,7 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
       continue;
     }
     const std::string_view prefix = entry->name;
-    TestCase test = case_of(*entry);
+    TestCase test = case_of(*entry, entry->name);
     test.table_test = entry->table->run;
     if (filter.keeps_all()) {
       selection.cases_.reserve(selection.cases_.size() + entry->table->count);

@@ -286,9 +286,9 @@ void WorkerProcess::append_descriptors(std::vector<int>& descriptors) const {
 }
 
 bool WorkerProcess::send(std::span<const std::size_t> tests) {
-  std::vector<std::uint32_t> commands(tests.begin(), tests.end());
-  return bool(write_all(commands_, std::string_view(reinterpret_cast<const char*>(commands.data()),
-                                                    commands.size() * sizeof(std::uint32_t))));
+  sending_.assign(tests.begin(), tests.end());
+  return bool(write_all(commands_, std::string_view(reinterpret_cast<const char*>(sending_.data()),
+                                                    sending_.size() * sizeof(std::uint32_t))));
 }
 
 bool WorkerProcess::receive() {

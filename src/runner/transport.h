@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runner/execution.h"
 #include "runner/worker_record.h"
@@ -118,6 +119,7 @@ class WorkerProcess {
   bool disconnected_ = false;
   std::unique_ptr<CaptureFile> capture_;
   WorkerRecordReader reader_;
+  std::vector<std::uint32_t> sending_;  // the last command sent, its buffer kept
 };
 
 // The exit status of a worker that could not send a record: a test closed the connection.

@@ -117,9 +117,9 @@ std::string finished_record(std::uint32_t index, const Execution& execution) {
   return std::string(bytes.view());
 }
 
-std::optional<WorkerRecord> WorkerRecordReader::next() {
+bool WorkerRecordReader::next(WorkerRecord& record) {
   if (broken_ || received_.size() - at_ < sizeof(RecordHeader)) {
-    return std::nullopt;
+    return false;
   }
   RecordHeader header{};
   std::memcpy(&header, received_.data() + at_, sizeof header);
@@ -138,32 +138,34 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
     broken_ = true;
     received_.clear();
     at_ = 0;
-    return std::nullopt;
+    return false;
   };
   if (!sound) {
     return stop();
   }
   const std::size_t size = sizeof header + header.outcome_size + header.output_size;
   if (received_.size() - at_ < size) {
-    return std::nullopt;
+    return false;
   }
-  WorkerRecord record;
   record.index = header.index;
+  record.kind = WorkerRecord::Kind::started;
   if (header.kind == k_finished) {
     record.kind = WorkerRecord::Kind::finished;
     Execution& execution = record.execution;
     execution.nanoseconds = header.nanoseconds;
+    execution.bench.reset();
     if (header.has_bench != 0) {
       execution.bench = BenchFigures{header.bench_median, header.bench_deviation};
     }
     const char* text = received_.data() + at_ + sizeof header;
-    if (header.outcome_size != 0 &&
-        !decode_outcome(std::string_view(text, header.outcome_size), execution.outcome)) {
+    if (header.outcome_size == 0) {
+      execution.outcome.verdict = Verdict::passed;
+      execution.outcome.reason.clear();
+      execution.outcome.failures.clear();
+    } else if (!decode_outcome(std::string_view(text, header.outcome_size), execution.outcome)) {
       return stop();
     }
-    if (header.output_size != 0) {
-      execution.output.assign(text + header.outcome_size, header.output_size);
-    }
+    execution.output.assign(text + header.outcome_size, header.output_size);
   }
   at_ += size;
   if (at_ == received_.size()) {
@@ -173,7 +175,7 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
     received_.drop_front(at_);
     at_ = 0;
   }
-  return record;
+  return true;
 }
 
 }  // namespace hwsuite

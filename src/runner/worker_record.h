@@ -66,9 +66,10 @@ class WorkerRecordReader {
   char* room(std::size_t more) { return received_.room(more); }
   void commit(std::size_t written) { received_.commit(written); }
 
-  // The next complete record, or nothing until more bytes arrive. Once the bytes cannot be a
-  // record (a test wrote over the connection), broken() is true and nothing more is read.
-  std::optional<WorkerRecord> next();
+  // Reads the next complete record into `record` (all of it rewritten); false until more
+  // bytes arrive. Once the bytes cannot be a record (a test wrote over the connection),
+  // broken() is true and nothing more is read.
+  bool next(WorkerRecord& record);
   bool broken() const { return broken_; }
 
  private:

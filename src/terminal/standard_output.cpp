@@ -33,6 +33,10 @@ Expected<void, IoError> StandardOutput::flush() {
 }
 
 Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
+  if (buffer_.empty() && !bytes.empty() && bytes.back() == '\n') {
+    // Whole lines with nothing waiting: passed on as they are, in one request.
+    return write_through(bytes);
+  }
   // memrchr, unlike a byte-by-byte search, costs little for the long pieces without a line
   // feed that wait in the buffer.
   const void* found = bytes.empty() ? nullptr : memrchr(bytes.data(), '\n', bytes.size());
