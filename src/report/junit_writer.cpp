@@ -169,8 +169,10 @@ Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   if (auto written = write_all(opening); !written) {
     return unexpected(std::move(written.error()));
   }
-  if (auto written = sink_.write(testcases_); !written) {
-    return unexpected(std::move(written.error()));
+  if (!testcases_.empty()) {
+    if (auto written = sink_.write(testcases_); !written) {
+      return unexpected(std::move(written.error()));
+    }
   }
   const std::string_view closing[] = {"<system-out/>", "<system-err/>", "</testsuite>",
                                       "</testsuites>", "\n"};
