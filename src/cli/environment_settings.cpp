@@ -137,18 +137,22 @@ std::vector<std::string> read_test_only_filters(const Environment& environment) 
   if (!value) {
     return filters;
   }
-  std::string_view rest = *value;
-  for (;;) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view piece = rest.substr(0, colon);
-    if (!piece.empty()) {
-      filters.emplace_back(piece);
+  // A name's own "::" (a suite's separator) is not a split.
+  const std::string_view text = *value;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == ':' && i + 1 < text.size() && text[i + 1] == ':') {
+      ++i;
+      continue;
     }
-    if (colon == std::string_view::npos) {
-      return filters;
+    if (i == text.size() || text[i] == ':') {
+      if (i > start) {
+        filters.emplace_back(text.substr(start, i - start));
+      }
+      start = i + 1;
     }
-    rest.remove_prefix(colon + 1);
   }
+  return filters;
 }
 
 }  // namespace hwsuite
