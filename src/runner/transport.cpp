@@ -163,6 +163,47 @@ std::string CaptureFile::contents() {
   return text;
 }
 
+InProcessCapture::InProcessCapture() : previous_(harness_descriptors()) {
+  if (!capture_.valid()) {
+    error_ = errno;
+    return;
+  }
+  // What waits in the process's buffers was written before the run: it goes where it was
+  // meant to.
+  std::fflush(nullptr);
+  copies_.output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  copies_.error = copies_.output < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (copies_.error < 0) {
+    error_ = errno;
+    if (copies_.output >= 0) {
+      ::close(copies_.output);
+    }
+    copies_ = {-1, -1};
+    return;
+  }
+  set_harness_descriptors(copies_);
+  reset();
+}
+
+InProcessCapture::~InProcessCapture() {
+  if (copies_.output < 0) {
+    return;
+  }
+  // What a thread of a test left in the buffers goes to the capture, not after the report.
+  std::fflush(nullptr);
+  ::dup2(copies_.output, STDOUT_FILENO);
+  ::dup2(copies_.error, STDERR_FILENO);
+  set_harness_descriptors(previous_);
+  ::close(copies_.output);
+  ::close(copies_.error);
+}
+
+void InProcessCapture::reset() {
+  ::dup2(capture_.descriptor(), STDOUT_FILENO);
+  ::dup2(capture_.descriptor(), STDERR_FILENO);
+  capture_.clear();
+}
+
 ForkWatch::ForkWatch() {
   watch_for_forks();
   generation_ = fork_generation;

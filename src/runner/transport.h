@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "base/system.h"
 #include "runner/execution.h"
 #include "runner/worker_record.h"
 
@@ -38,6 +39,33 @@ class CaptureFile {
  private:
   int descriptor_;
   bool holds_output_ = false;
+};
+
+// For a run in process: while it lives, descriptors 1 and 2 point at a capture file, so that
+// whatever a test writes, or a thread it left running, lands there and never in the report;
+// the harness writes its report and its messages to copies of the descriptors 1 and 2 were
+// (close-on-exec), and gets them back when it ends.
+class InProcessCapture {
+ public:
+  InProcessCapture();
+  ~InProcessCapture();
+  InProcessCapture(const InProcessCapture&) = delete;
+  InProcessCapture& operator=(const InProcessCapture&) = delete;
+
+  // 0 when in place, else the errno that stopped it.
+  int error() const { return error_; }
+
+  // Before each test: descriptors 1 and 2 at the capture again (a test may have moved or
+  // closed them), and the capture with its own flags and empty.
+  void reset();
+  // What the test wrote since the reset, at most k_kept_output_bytes of it.
+  std::string contents() { return capture_.contents(); }
+
+ private:
+  CaptureFile capture_;
+  HarnessDescriptors previous_{};
+  HarnessDescriptors copies_{-1, -1};
+  int error_ = 0;
 };
 
 // Made by the loop that runs tests in a process: afterwards, tells whether the calling

@@ -90,6 +90,10 @@ HW_TEST(l_passes_last) {}
 
 HW_TEST(m_quick_exits_with_status_zero) { std::quick_exit(0); }
 
+HW_TEST(n_underscore_exits_with_status_zero) { ::_exit(0); }
+
+HW_TEST(o_underscore_capital_exits_with_status_zero) { std::_Exit(0); }
+
 // Not in the default run: the time-limit tests pick them by name.
 HW_TEST_IGNORED(hangs) {
   std::printf("before the hang\n");
