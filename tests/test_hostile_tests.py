@@ -41,6 +41,8 @@ VERDICTS = {
     "n_underscore_exits_with_status_zero": "the test ended its process with exit status 0",
     "o_underscore_capital_exits_with_status_zero":
         "the test ended its process with exit status 0",
+    "p_exits_with_the_status_of_a_lost_connection":
+        "the test ended its process with exit status 121",
 }
 # What the tests whose output matters wrote, as the report shows it.
 OUTPUT = {
@@ -56,7 +58,8 @@ ENDS_ITS_PROCESS = {"b_signals_its_process_group", "e_prints_a_partial_line_then
                     "g_leaves_a_child_running", "h_closes_every_descriptor",
                     "j_crashes_after_a_second", "k_exits_with_status_zero",
                     "m_quick_exits_with_status_zero", "n_underscore_exits_with_status_zero",
-                    "o_underscore_capital_exits_with_status_zero"}
+                    "o_underscore_capital_exits_with_status_zero",
+                    "p_exits_with_the_status_of_a_lost_connection"}
 SOURCE = os.path.join(os.environ.get("HWSUITE_SOURCE_DIR", ".."), "tests", "programs",
                       "hostile_tests.cpp")
 
@@ -192,7 +195,8 @@ class HostileTestsTest(ProgramTestCase):
     def test_in_process_a_test_that_ends_the_process_fails_the_run(self):
         for name in ("k_exits_with_status_zero", "m_quick_exits_with_status_zero",
                      "n_underscore_exits_with_status_zero",
-                     "o_underscore_capital_exits_with_status_zero"):
+                     "o_underscore_capital_exits_with_status_zero",
+                     "p_exits_with_the_status_of_a_lost_connection"):
             with self.subTest(name=name):
                 stdout, stderr, status = hostile(JSON + ["--force-run-in-process", "--exact",
                                                          name, "l_passes_last"])

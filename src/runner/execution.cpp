@@ -284,7 +284,7 @@ class WorkerPool {
       execution.outcome.verdict = verdict;
       execution.outcome.reason = std::move(reason);
     } else {
-      execution.outcome = worker_ended_outcome(status);
+      execution.outcome = worker_ended_outcome(status, worker->lost_its_connection());
     }
     execution.nanoseconds = lost.elapsed;
     execution.output = worker->captured_output();

@@ -37,9 +37,18 @@ void watch_for_forks() {
   }
 }
 
+// The worker could not send a record: it says so where the harness looks, and ends.
+[[noreturn]] void lose_connection(volatile std::uint32_t* connection_lost) {
+  if (connection_lost != nullptr) {
+    *connection_lost = 1;
+  }
+  ::_exit(k_connection_closed_status);
+}
+
 // The worker's side: reads test indices from `commands` until it ends, runs each test and
 // sends its records on `results`. Never returns.
-[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture) {
+[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture,
+                        volatile std::uint32_t* connection_lost) {
   const ForkWatch watch;
   std::vector<std::uint32_t> indices(64);
   for (;;) {
@@ -68,7 +77,7 @@ void watch_for_forks() {
         capture->clear();
       }
       if (!write_all(results, started_record(index))) {
-        ::_exit(k_connection_closed_status);
+        lose_connection(connection_lost);
       }
       Execution execution = run_test(index);
       std::fflush(nullptr);
@@ -79,7 +88,7 @@ void watch_for_forks() {
         execution.output = capture->contents();
       }
       if (!write_all(results, finished_record(index, execution))) {
-        ::_exit(k_connection_closed_status);  // the test closed or replaced it
+        lose_connection(connection_lost);  // the test closed or replaced it
       }
     }
   }
@@ -220,6 +229,12 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
       return nullptr;
     }
   }
+  void* shared = ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    return nullptr;
+  }
+  worker->connection_lost_ = static_cast<volatile std::uint32_t*>(shared);
   int commands[2];
   int results[2];
   if (::pipe2(commands, O_CLOEXEC) != 0) {
@@ -259,7 +274,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
       // line included, and in the order it was written.
       std::setvbuf(stdout, nullptr, _IONBF, 0);
     }
-    serve(run_test, commands[0], results[1], worker->capture_.get());
+    serve(run_test, commands[0], results[1], worker->capture_.get(), worker->connection_lost_);
   }
   ::close(commands[0]);
   ::close(results[1]);
@@ -279,6 +294,9 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
 WorkerProcess::~WorkerProcess() {
   if (pid_ > 0) {
     static_cast<void>(end(true));
+  }
+  if (connection_lost_ != nullptr) {
+    ::munmap(const_cast<std::uint32_t*>(connection_lost_), sizeof(std::uint32_t));
   }
 }
 
@@ -356,8 +374,8 @@ int WorkerProcess::end(bool kill) {
   return status;
 }
 
-std::string worker_ended_message(int status) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == k_connection_closed_status) {
+std::string worker_ended_message(int status, bool connection_lost) {
+  if (connection_lost) {
     return "the test closed the harness's connection to its worker";
   }
   if (WIFSIGNALED(status)) {
@@ -388,10 +406,10 @@ std::optional<std::string> worker_exit_failure(int status) {
   return "ended";
 }
 
-TestOutcome worker_ended_outcome(int status) {
+TestOutcome worker_ended_outcome(int status, bool connection_lost) {
   TestOutcome outcome;
   outcome.verdict = WIFSIGNALED(status) ? Verdict::crashed : Verdict::exited;
-  outcome.reason = worker_ended_message(status);
+  outcome.reason = worker_ended_message(status, connection_lost);
   return outcome;
 }
 

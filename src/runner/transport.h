@@ -114,6 +114,9 @@ class WorkerProcess {
   // descriptors): stop reading, and wait for it to end.
   void disconnect();
   bool disconnected() const { return disconnected_; }
+  // Whether the worker ended because it could not send a record: a test closed or replaced
+  // its end of the connection.
+  bool lost_its_connection() const { return connection_lost_ != nullptr && *connection_lost_ != 0; }
   WorkerRecordReader& records() { return reader_; }
 
   // What the test running when the worker ended had written so far.
@@ -132,15 +135,20 @@ class WorkerProcess {
   int results_ = -1;   // read end
   int ended_ = -1;     // the process's descriptor
   bool disconnected_ = false;
+  // Set by the worker, in memory shared with it, when it could not send a record.
+  volatile std::uint32_t* connection_lost_ = nullptr;
   std::unique_ptr<CaptureFile> capture_;
   WorkerRecordReader reader_;
 };
 
 // The exit status of a worker that could not send a record: a test closed the connection.
+// A test may end its process with the same status: what tells the two apart is the mark the
+// worker leaves in memory it shares with the harness (WorkerProcess::lost_its_connection).
 inline constexpr int k_connection_closed_status = 121;
 
-// The failure message for a worker that ended with wait status `status` during a test.
-std::string worker_ended_message(int status);
+// The failure message for a worker that ended with wait status `status` during a test, after
+// losing its connection to the harness when `connection_lost`.
+std::string worker_ended_message(int status, bool connection_lost);
 
 // How a worker that ended with wait status `status` after its tests ended: "ended with exit
 // status 23", "was killed by signal 6 (Aborted)"; nothing when it ended clean.
@@ -148,6 +156,6 @@ std::optional<std::string> worker_exit_failure(int status);
 
 // The outcome of a test whose worker ended with wait status `status` during it: crashed (a
 // signal) or exited, with the message above as its reason.
-TestOutcome worker_ended_outcome(int status);
+TestOutcome worker_ended_outcome(int status, bool connection_lost);
 
 }  // namespace hwsuite
