@@ -18,6 +18,7 @@
 #include "base/system.h"
 #include "runner/process_exit.h"
 #include "runner/scheduler.h"
+#include "runner/standard_streams.h"
 #include "runner/test_body.h"
 #include "runner/transport.h"
 
@@ -364,6 +365,7 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     in_this_process.running(tests[index]);
     Execution execution = run_here(*tests[index], settings);
     std::fflush(nullptr);
+    flush_standard_streams();
     in_this_process.running(nullptr);
     if (watch.in_a_forked_process()) {
       end_process(0);  // a process the test forked and let return: it must not report

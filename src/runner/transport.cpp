@@ -19,6 +19,7 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/standard_streams.h"
 
 namespace hwsuite {
 
@@ -81,6 +82,7 @@ void watch_for_forks() {
       }
       Execution execution = run_test(index);
       std::fflush(nullptr);
+      flush_standard_streams();
       if (watch.in_a_forked_process()) {
         ::_exit(0);  // a process the test forked and let return: it is not the worker
       }
@@ -178,8 +180,11 @@ InProcessCapture::InProcessCapture() : previous_(harness_descriptors()) {
     return;
   }
   // What waits in the process's buffers was written before the run: it goes where it was
-  // meant to.
+  // meant to. From now on the C++ streams hand on each output at once, so that what a test
+  // wrote through them reaches the capture in the order it wrote it.
   std::fflush(nullptr);
+  flush_standard_streams();
+  make_standard_streams_unbuffered();
   copies_.output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   copies_.error = copies_.output < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (copies_.error < 0) {
@@ -200,6 +205,7 @@ InProcessCapture::~InProcessCapture() {
   }
   // What a thread of a test left in the buffers goes to the capture, not after the report.
   std::fflush(nullptr);
+  flush_standard_streams();
   ::dup2(copies_.output, STDOUT_FILENO);
   ::dup2(copies_.error, STDERR_FILENO);
   set_harness_descriptors(previous_);
@@ -247,6 +253,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
   }
   const pid_t parent = ::getpid();
   std::fflush(nullptr);
+  flush_standard_streams();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(commands[1]);
@@ -273,6 +280,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
       // Unbuffered, so that all a test printed before it crashed is in the capture, a partial
       // line included, and in the order it was written.
       std::setvbuf(stdout, nullptr, _IONBF, 0);
+      make_standard_streams_unbuffered();
     }
     serve(run_test, commands[0], results[1], worker->capture_.get(), worker->connection_lost_);
   }
