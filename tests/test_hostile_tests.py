@@ -4,6 +4,7 @@ Every run here starts the test program in a session of its own, so that a test t
 its process group can never reach the test runner, whatever the harness does.
 """
 
+import itertools
 import json
 import os
 import signal
@@ -74,6 +75,12 @@ def expected_message(name):
     if name == "i_writes_what_xml_forbids":
         message = message % source_line('HW_FAIL("failed with')
     return message
+
+
+def executables():
+    """The hostile test program, and its fully static twin when the build has one."""
+    static = os.environ.get("HWSUITE_PROGRAM_hostile_tests_static")
+    return [program("hostile_tests")] + ([static] if static else [])
 
 
 def start(args, env=None, executable=None):
@@ -181,6 +188,19 @@ class HostileTestsTest(ProgramTestCase):
                 self.assertTrue(text.find("failure").get("message").startswith(
                     "failed with \\xef\\xbf\\xbf in its message"))
 
+    def test_a_static_program_ends_its_workers_as_a_dynamic_one_does(self):
+        names = ["a_passes", "k_exits_with_status_zero", "m_quick_exits_with_status_zero",
+                 "n_underscore_exits_with_status_zero",
+                 "o_underscore_capital_exits_with_status_zero"]
+        for executable in executables():
+            with self.subTest(executable=os.path.basename(executable)):
+                stdout, stderr, status = hostile(JSON + ["--test-threads", "2", "--exact"] +
+                                                 names, executable=executable)
+                self.assertEqual((status, stderr), (101, b""))
+                self.assertEqual({name: events[0].get("message")
+                                  for name, events in results(json_lines(stdout)).items()},
+                                 {name: VERDICTS[name] for name in names})
+
     def test_in_process_a_test_that_drops_o_append_spoils_no_other_output(self):
         stdout, stderr, status = hostile(JSON + ["--show-output", "--force-run-in-process",
                                                  "--exact", "a_passes",
@@ -193,13 +213,15 @@ class HostileTestsTest(ProgramTestCase):
 
 
     def test_in_process_a_test_that_ends_the_process_fails_the_run(self):
-        for name in ("k_exits_with_status_zero", "m_quick_exits_with_status_zero",
-                     "n_underscore_exits_with_status_zero",
-                     "o_underscore_capital_exits_with_status_zero",
-                     "p_exits_with_the_status_of_a_lost_connection"):
-            with self.subTest(name=name):
+        for executable, name in itertools.product(executables(), (
+                "k_exits_with_status_zero", "m_quick_exits_with_status_zero",
+                "n_underscore_exits_with_status_zero",
+                "o_underscore_capital_exits_with_status_zero",
+                "p_exits_with_the_status_of_a_lost_connection")):
+            with self.subTest(executable=os.path.basename(executable), name=name):
                 stdout, stderr, status = hostile(JSON + ["--force-run-in-process", "--exact",
-                                                         name, "l_passes_last"])
+                                                         name, "l_passes_last"],
+                                                 executable=executable)
                 self.assertEqual((status, stderr), (101, b"error: test " + name.encode() +
                                                     b" ended the harness's process while it "
                                                     b"ran\n"))
