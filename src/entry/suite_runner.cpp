@@ -18,6 +18,7 @@
 #include "report/text_writers.h"
 #include "runner/execution.h"
 #include "runner/shard.h"
+#include "runner/transport.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
@@ -423,6 +424,8 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
     return unexpected(std::move(started.error()));
   }
   bool cut_short = false;
+  // In process, the tests' output is kept apart from the report until the report is whole.
+  std::optional<InProcessCapture> in_process_capture;
   if (!selected.empty()) {
     // The thread count is resolved a second time as the run starts to dispatch its test cases;
     // with none to dispatch, the first resolution has said all that it can.
@@ -435,6 +438,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
     // is hit.
     if (!settings.in_process && platform.traced && platform.traced()) {
       settings.in_process = true;
+    }
+    if (settings.in_process && settings.capture) {
+      settings.in_process_capture = &in_process_capture.emplace();
     }
     settings.fail_fast = options.fail_fast;
     if (options.timing && options.timing->error_on_excess) {
@@ -465,6 +471,13 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
   auto verdict = writer.run_finish(counts);
+  if (verdict && in_process_capture) {
+    // The report goes out whole before the tests' descriptors are given back.
+    if (auto flushed = platform.out->flush(); !flushed) {
+      return unexpected(std::move(flushed.error()));
+    }
+    in_process_capture.reset();
+  }
   // The premature-exit marker stays after an interruption: the run was cut short, though
   // its reports were finished.
   if (verdict && !cut_short) {

@@ -15,7 +15,9 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/process_exit.h"
 #include "runner/scheduler.h"
+#include "runner/standard_streams.h"
 #include "runner/test_body.h"
 #include "runner/transport.h"
 
@@ -306,7 +308,7 @@ class WorkerPool {
       execution.outcome.verdict = verdict;
       execution.outcome.reason = std::move(reason);
     } else {
-      execution.outcome = worker_ended_outcome(status);
+      execution.outcome = worker_ended_outcome(status, worker->lost_its_connection());
     }
     execution.nanoseconds = lost.elapsed;
     execution.output = worker->captured_output();
@@ -356,62 +358,21 @@ class WorkerPool {
   bool interrupt_seen_ = false;
 };
 
-// The test running in process, while one runs, and where the harness's standard error is
-// meanwhile: for the exit handlers below.
-const TestCase* volatile test_in_process = nullptr;
-const ForkWatch* volatile in_process_watch = nullptr;
-volatile int harness_error_descriptor = STDERR_FILENO;
-
-// A test that calls exit or quick_exit in process ends the harness: never with the status of
-// a run that passed, and saying which test it was.
-void on_exit_during_a_test() {
-  const TestCase* test = test_in_process;
-  const ForkWatch* watch = in_process_watch;
-  if (test == nullptr || (watch != nullptr && watch->in_a_forked_process())) {
-    return;  // no test runs, or a process the test forked ends
-  }
-  test_in_process = nullptr;
-  const std::string line =
-      "error: test " + std::string(test->name) + " ended the harness's process while it ran\n";
-  static_cast<void>(write_all(harness_error_descriptor, line));
-  ::_exit(101);
-}
-
-// Marks `test` as running in process while it lives.
-class RunningInProcess {
- public:
-  RunningInProcess(const TestCase& test, const ForkWatch& watch, int error_descriptor) {
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      std::atexit(on_exit_during_a_test);
-      std::at_quick_exit(on_exit_during_a_test);
-    }
-    harness_error_descriptor = error_descriptor;
-    in_process_watch = &watch;
-    test_in_process = &test;
-  }
-  ~RunningInProcess() {
-    test_in_process = nullptr;
-    in_process_watch = nullptr;
-  }
-  RunningInProcess(const RunningInProcess&) = delete;
-  RunningInProcess& operator=(const RunningInProcess&) = delete;
-};
-
-// Runs the tests one after another in this process, capturing each one's output by pointing
-// standard output and standard error at a file in memory while it runs.
+// Runs the tests one after another in this process, capturing their output in a file in
+// memory that descriptors 1 and 2 point at for the whole run.
 Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
                                        const ExecutionSettings& settings, ExecutionEvents& events) {
   const ForkWatch watch;
   keep_the_heap();
-  std::unique_ptr<CaptureFile> capture;
-  if (settings.capture) {
-    capture = std::make_unique<CaptureFile>();
-    if (!capture->valid()) {
-      return unexpected(IoError::from_errno(errno));
-    }
+  std::optional<InProcessCapture> own_capture;
+  InProcessCapture* capture = settings.in_process_capture;
+  if (settings.capture && capture == nullptr) {
+    capture = &own_capture.emplace();
   }
+  if (capture != nullptr && capture->error() != 0) {
+    return unexpected(IoError::from_errno(capture->error()));
+  }
+  TestsInThisProcess in_this_process;
   const std::vector<std::size_t> order = positions(tests);
   Scheduler scheduler(order, SchedulerSettings{1, 1, settings.fail_fast, {}});
   const std::size_t here = scheduler.add_worker();
@@ -428,35 +389,23 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     if (auto started = events.started(index); !started) {
       return started;
     }
-    Execution execution;
-    if (capture) {
-      std::fflush(nullptr);
-      const int saved_out = ::dup(STDOUT_FILENO);
-      const int saved_err = ::dup(STDERR_FILENO);
-      ::dup2(capture->descriptor(), STDOUT_FILENO);
-      ::dup2(capture->descriptor(), STDERR_FILENO);
-      capture->clear();
-      {
-        const RunningInProcess running(*tests[index], watch, saved_err);
-        execution = run_here(*tests[index], settings);
-        std::fflush(nullptr);
-      }
+    if (capture != nullptr) {
+      capture->reset();
+    }
+    in_this_process.running(tests[index]);
+    Execution execution = run_here(*tests[index], settings);
+    std::fflush(nullptr);
+    flush_standard_streams();
+    in_this_process.running(nullptr);
+    if (watch.in_a_forked_process()) {
+      end_process(0);  // a process the test forked and let return: it must not report
+    }
+    if (capture != nullptr) {
       if (settings.passed_output || is_failure(execution.outcome.verdict)) {
         execution.output = capture->contents();
       } else {
-        static_cast<void>(capture->size());  // only to be emptied
+        capture->skip_contents();
       }
-      ::dup2(saved_out, STDOUT_FILENO);
-      ::dup2(saved_err, STDERR_FILENO);
-      ::close(saved_out);
-      ::close(saved_err);
-    } else {
-      const RunningInProcess running(*tests[index], watch, STDERR_FILENO);
-      execution = run_here(*tests[index], settings);
-      std::fflush(nullptr);
-    }
-    if (watch.in_a_forked_process()) {
-      ::_exit(0);  // a process the test forked and let return: it must not report
     }
     scheduler.finished(here, index, is_failure(execution.outcome.verdict));
     if (auto finished = events.finished(index, std::move(execution)); !finished) {

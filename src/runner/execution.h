@@ -15,6 +15,8 @@
 
 namespace hwsuite {
 
+class InProcessCapture;
+
 struct ExecutionSettings {
   std::size_t threads = 1;  // worker processes at most
   bool capture = true;      // capture each test's standard output and standard error
@@ -33,6 +35,10 @@ struct ExecutionSettings {
   // Readable once the run is interrupted: the workers are stopped, the tests they were
   // running fail, and nothing more starts. -1: never.
   int interrupt_descriptor = -1;
+  // In process, with capture: the capture that keeps the tests' output apart from the
+  // harness's, when the caller holds one for longer than the execution (for the rest of its
+  // report); else the execution holds one while it runs.
+  InProcessCapture* in_process_capture = nullptr;
 };
 
 // What became of one test, as the executor saw it.

@@ -20,6 +20,7 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/standard_streams.h"
 
 namespace hwsuite {
 
@@ -38,6 +39,14 @@ void watch_for_forks() {
   }
 }
 
+// The worker could not send a record: it says so where the harness looks, and ends.
+[[noreturn]] void lose_connection(volatile std::uint32_t* connection_lost) {
+  if (connection_lost != nullptr) {
+    *connection_lost = 1;
+  }
+  ::_exit(k_connection_closed_status);
+}
+
 // Points standard output and standard error at the capture, emptied, for the next test: a
 // test may have moved or closed them, and every test starts captured.
 void capture_next_test(CaptureFile* capture) {
@@ -52,7 +61,7 @@ void capture_next_test(CaptureFile* capture) {
 // sends its records on `results`. A test's finished record goes out with the next test's
 // started record, in one write, while the worker holds another test. Never returns.
 [[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture,
-                        bool passed_output) {
+                        bool passed_output, volatile std::uint32_t* connection_lost) {
   const ForkWatch watch;
   std::vector<std::uint32_t> indices(64);
   ByteBuffer records;
@@ -74,11 +83,12 @@ void capture_next_test(CaptureFile* capture) {
       capture_next_test(capture);
       append_started_record(records, index);
       if (!write_all(results, records.view())) {
-        ::_exit(k_connection_closed_status);
+        lose_connection(connection_lost);
       }
       records.clear();
       Execution execution = run_test(index);
       std::fflush(nullptr);
+      flush_standard_streams();
       if (watch.in_a_forked_process()) {
         ::_exit(0);  // a process the test forked and let return: it is not the worker
       }
@@ -92,7 +102,7 @@ void capture_next_test(CaptureFile* capture) {
       end_finished_record(records, record);
       if (i + 1 == count) {
         if (!write_all(results, records.view())) {
-          ::_exit(k_connection_closed_status);  // the test closed or replaced it
+          lose_connection(connection_lost);  // the test closed or replaced it
         }
         records.clear();
       }
@@ -198,6 +208,51 @@ void keep_the_heap() {
 #endif
 }
 
+InProcessCapture::InProcessCapture() : previous_(harness_descriptors()) {
+  if (!capture_.valid()) {
+    error_ = errno;
+    return;
+  }
+  // What waits in the process's buffers was written before the run: it goes where it was
+  // meant to. From now on the C++ streams hand on each output at once, so that what a test
+  // wrote through them reaches the capture in the order it wrote it.
+  std::fflush(nullptr);
+  flush_standard_streams();
+  make_standard_streams_unbuffered();
+  copies_.output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  copies_.error = copies_.output < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (copies_.error < 0) {
+    error_ = errno;
+    if (copies_.output >= 0) {
+      ::close(copies_.output);
+    }
+    copies_ = {-1, -1};
+    return;
+  }
+  set_harness_descriptors(copies_);
+  reset();
+}
+
+InProcessCapture::~InProcessCapture() {
+  if (copies_.output < 0) {
+    return;
+  }
+  // What a thread of a test left in the buffers goes to the capture, not after the report.
+  std::fflush(nullptr);
+  flush_standard_streams();
+  ::dup2(copies_.output, STDOUT_FILENO);
+  ::dup2(copies_.error, STDERR_FILENO);
+  set_harness_descriptors(previous_);
+  ::close(copies_.output);
+  ::close(copies_.error);
+}
+
+void InProcessCapture::reset() {
+  ::dup2(capture_.descriptor(), STDOUT_FILENO);
+  ::dup2(capture_.descriptor(), STDERR_FILENO);
+  capture_.clear();
+}
+
 ForkWatch::ForkWatch() {
   watch_for_forks();
   generation_ = fork_generation;
@@ -215,6 +270,12 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
       return nullptr;
     }
   }
+  void* shared = ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    return nullptr;
+  }
+  worker->connection_lost_ = static_cast<volatile std::uint32_t*>(shared);
   int commands[2];
   int results[2];
   if (::pipe2(commands, O_CLOEXEC) != 0) {
@@ -227,6 +288,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
   }
   const pid_t parent = ::getpid();
   std::fflush(nullptr);
+  flush_standard_streams();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(commands[1]);
@@ -253,9 +315,11 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
       // Unbuffered, so that all a test printed before it crashed is in the capture, a partial
       // line included, and in the order it was written.
       std::setvbuf(stdout, nullptr, _IONBF, 0);
+      make_standard_streams_unbuffered();
     }
     keep_the_heap();
-    serve(run_test, commands[0], results[1], worker->capture_.get(), passed_output);
+    serve(run_test, commands[0], results[1], worker->capture_.get(), passed_output,
+          worker->connection_lost_);
   }
   ::close(commands[0]);
   ::close(results[1]);
@@ -275,6 +339,9 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
 WorkerProcess::~WorkerProcess() {
   if (pid_ > 0) {
     static_cast<void>(end(true));
+  }
+  if (connection_lost_ != nullptr) {
+    ::munmap(const_cast<std::uint32_t*>(connection_lost_), sizeof(std::uint32_t));
   }
 }
 
@@ -353,8 +420,8 @@ int WorkerProcess::end(bool kill) {
   return status;
 }
 
-std::string worker_ended_message(int status) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == k_connection_closed_status) {
+std::string worker_ended_message(int status, bool connection_lost) {
+  if (connection_lost) {
     return "the test closed the harness's connection to its worker";
   }
   if (WIFSIGNALED(status)) {
@@ -385,10 +452,10 @@ std::optional<std::string> worker_exit_failure(int status) {
   return "ended";
 }
 
-TestOutcome worker_ended_outcome(int status) {
+TestOutcome worker_ended_outcome(int status, bool connection_lost) {
   TestOutcome outcome;
   outcome.verdict = WIFSIGNALED(status) ? Verdict::crashed : Verdict::exited;
-  outcome.reason = worker_ended_message(status);
+  outcome.reason = worker_ended_message(status, connection_lost);
   return outcome;
 }
 
