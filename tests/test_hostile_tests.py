@@ -4,6 +4,7 @@ Every run here starts the test program in a session of its own, so that a test t
 its process group can never reach the test runner, whatever the harness does.
 """
 
+import itertools
 import json
 import os
 import signal
@@ -12,7 +13,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
-from run_program import GATE_ARGS, GATE_ENV, ProgramTestCase, binary, program, require_tool
+from run_program import (GATE_ARGS, GATE_ENV, ProgramTestCase, binary, normalise_time, program,
+                         require_tool)
 from test_reports import SCHEMA
 
 TIMEOUT_SECONDS = 60
@@ -37,6 +39,11 @@ VERDICTS = {
     "k_exits_with_status_zero": "the test ended its process with exit status 0",
     "l_passes_last": None,
     "m_quick_exits_with_status_zero": "the test ended its process with exit status 0",
+    "n_underscore_exits_with_status_zero": "the test ended its process with exit status 0",
+    "o_underscore_capital_exits_with_status_zero":
+        "the test ended its process with exit status 0",
+    "p_exits_with_the_status_of_a_lost_connection":
+        "the test ended its process with exit status 121",
 }
 # What the tests whose output matters wrote, as the report shows it.
 OUTPUT = {
@@ -51,7 +58,9 @@ ENDS_ITS_PROCESS = {"b_signals_its_process_group", "e_prints_a_partial_line_then
                     "f_leaves_a_child_holding_its_descriptors_then_crashes",
                     "g_leaves_a_child_running", "h_closes_every_descriptor",
                     "j_crashes_after_a_second", "k_exits_with_status_zero",
-                    "m_quick_exits_with_status_zero"}
+                    "m_quick_exits_with_status_zero", "n_underscore_exits_with_status_zero",
+                    "o_underscore_capital_exits_with_status_zero",
+                    "p_exits_with_the_status_of_a_lost_connection"}
 SOURCE = os.path.join(os.environ.get("HWSUITE_SOURCE_DIR", ".."), "tests", "programs",
                       "hostile_tests.cpp")
 
@@ -66,6 +75,12 @@ def expected_message(name):
     if name == "i_writes_what_xml_forbids":
         message = message % source_line('HW_FAIL("failed with')
     return message
+
+
+def executables():
+    """The hostile test program, and its fully static twin when the build has one."""
+    static = os.environ.get("HWSUITE_PROGRAM_hostile_tests_static")
+    return [program("hostile_tests")] + ([static] if static else [])
 
 
 def start(args, env=None, executable=None):
@@ -173,6 +188,19 @@ class HostileTestsTest(ProgramTestCase):
                 self.assertTrue(text.find("failure").get("message").startswith(
                     "failed with \\xef\\xbf\\xbf in its message"))
 
+    def test_a_static_program_ends_its_workers_as_a_dynamic_one_does(self):
+        names = ["a_passes", "k_exits_with_status_zero", "m_quick_exits_with_status_zero",
+                 "n_underscore_exits_with_status_zero",
+                 "o_underscore_capital_exits_with_status_zero"]
+        for executable in executables():
+            with self.subTest(executable=os.path.basename(executable)):
+                stdout, stderr, status = hostile(JSON + ["--test-threads", "2", "--exact"] +
+                                                 names, executable=executable)
+                self.assertEqual((status, stderr), (101, b""))
+                self.assertEqual({name: events[0].get("message")
+                                  for name, events in results(json_lines(stdout)).items()},
+                                 {name: VERDICTS[name] for name in names})
+
     def test_in_process_a_test_that_drops_o_append_spoils_no_other_output(self):
         stdout, stderr, status = hostile(JSON + ["--show-output", "--force-run-in-process",
                                                  "--exact", "a_passes",
@@ -185,10 +213,15 @@ class HostileTestsTest(ProgramTestCase):
 
 
     def test_in_process_a_test_that_ends_the_process_fails_the_run(self):
-        for name in ("k_exits_with_status_zero", "m_quick_exits_with_status_zero"):
-            with self.subTest(name=name):
+        for executable, name in itertools.product(executables(), (
+                "k_exits_with_status_zero", "m_quick_exits_with_status_zero",
+                "n_underscore_exits_with_status_zero",
+                "o_underscore_capital_exits_with_status_zero",
+                "p_exits_with_the_status_of_a_lost_connection")):
+            with self.subTest(executable=os.path.basename(executable), name=name):
                 stdout, stderr, status = hostile(JSON + ["--force-run-in-process", "--exact",
-                                                         name, "l_passes_last"])
+                                                         name, "l_passes_last"],
+                                                 executable=executable)
                 self.assertEqual((status, stderr), (101, b"error: test " + name.encode() +
                                                     b" ended the harness's process while it "
                                                     b"ran\n"))
@@ -287,3 +320,60 @@ class InterruptionTest(ProgramTestCase):
         self.assertEqual(status, -signal.SIGINT)
         self.assertEqual(json_lines(stdout)[-1], {"type": "test", "event": "started",
                                                   "name": "hangs"})
+
+
+STRAY_OUT = b"stray line on standard output\n"
+STRAY_ERR = b"stray line on standard error\n"
+# The tests of stray_thread_tests, in name order.
+STRAY_TESTS = (["a_leaves_a_thread_writing"] + sorted("b_passes::%d" % i for i in range(12)) +
+               ["c_fails"])
+
+
+class StrayThreadTest(ProgramTestCase):
+    """In process, a thread that a test left writing to standard output and standard error
+    between the tests, and while the harness reports, never writes into the report."""
+
+    def run_in_process(self, args):
+        stdout, stderr, status = hostile(args + ["--force-run-in-process"],
+                                         executable=program("stray_thread_tests"))
+        # What the thread wrote once the run had given the descriptors back: whole lines only.
+        self.assertEqual(stderr, STRAY_ERR * (len(stderr) // len(STRAY_ERR)))
+        return stdout, status
+
+    def split_report(self, stdout, last_line_start, ending=b"\n"):
+        """The report, up to `ending` after its last line, which starts with `last_line_start`;
+        what follows it must be whole lines of the thread's."""
+        end = stdout.index(ending, stdout.index(last_line_start)) + len(ending)
+        rest = stdout[end:]
+        self.assertEqual(rest, STRAY_OUT * (len(rest) // len(STRAY_OUT)))
+        return stdout[:end]
+
+    def test_every_json_line_of_the_report_parses(self):
+        stdout, status = self.run_in_process(JSON + ["--show-output"])
+        self.assertEqual(status, 101)
+        lines = json_lines(self.split_report(stdout, b'{ "type": "suite", "event": "failed"'))
+        expected = [("suite", "started", None)]
+        for name in STRAY_TESTS:
+            expected += [("test", "started", name),
+                         ("test", "failed" if name == "c_fails" else "ok", name)]
+        expected.append(("suite", "failed", None))
+        self.assertEqual([(line["type"], line["event"], line.get("name")) for line in lines],
+                         expected)
+
+    def test_the_junit_document_validates(self):
+        stdout, status = self.run_in_process(JUNIT + ["--show-output"])
+        self.assertEqual(status, 101)
+        document = self.split_report(stdout, b"<?xml ")
+        suite = HostileTestsTest.assert_valid_junit(self, document)
+        self.assertEqual([case.get("name") for case in suite.iter("testcase")], STRAY_TESTS)
+
+    def test_the_pretty_report_is_whole(self):
+        stdout, status = self.run_in_process(GATE_ARGS + ["--skip", "c_fails"])
+        self.assertEqual(status, 0)
+        report = self.split_report(stdout, b"test result: ", b"\n\n")
+        self.assertEqual(normalise_time(report),
+                         b"\nrunning 13 tests\n" +
+                         b"".join(b"test %s ... ok\n" % name.encode()
+                                  for name in STRAY_TESTS[:-1]) +
+                         b"\ntest result: ok. 13 passed; 0 failed; 0 ignored; 0 measured; "
+                         b"1 filtered out; finished in {t}s\n\n")

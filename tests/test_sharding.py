@@ -253,7 +253,7 @@ class VariablesTest(ProgramTestCase):
                       verdicts(args, {"TESTBRIDGE_TEST_RUNNER_FAIL_FAST": "0"}).stdout)
 
     def test_the_build_systems_filters_give_way_to_the_command_line(self):
-        env = {"TESTBRIDGE_TEST_ONLY": "passes_quietly::exits:"}
+        env = {"TESTBRIDGE_TEST_ONLY": "passes_quietly:exits:"}
         self.assertIn(b"\nrunning 2 tests\n", verdicts([], env).stdout)
         self.assertIn(b"\nrunning 1 test\n", verdicts(["--exact", "passes"], env).stdout)
 

@@ -453,6 +453,15 @@ void add_context(CheckFailure& failure, const Context&... context) {
 // is already unwinding, when a throw would end the process.
 void stop_test();
 
+// Adds the context to a failure, records it, and stops the test when the check is fatal.
+template <typename... Context>
+void record_failure(CheckFailure& failure, const Context&... context) {
+  add_context(failure, context...);
+  if (failure.record()) {
+    stop_test();
+  }
+}
+
 // HW_ASSERT and HW_CHECK: records the failure of `expression`, and stops the test when the
 // check is fatal.
 void condition_failed(const char* file, int line, bool fatal, const char* expression);
@@ -461,10 +470,7 @@ void condition_failed(const char* file, int line, bool fatal, const char* expres
                       const Context&... context) {
   CheckFailure failure(CheckSite{file, line, fatal});
   failure.expression(expression);
-  add_context(failure, context...);
-  if (failure.record()) {
-    stop_test();
-  }
+  record_failure(failure, context...);
 }
 
 // HW_FAIL: records `message` and ends the test.
@@ -539,19 +545,20 @@ bool holds(const A& a, const B& b) {
   }
 }
 
-// Records the failure of a comparison, with its expression and both values, and stops the test
-// when the check is fatal.
+// A failure's expression and both values.
+template <typename A, typename B>
+void show_operands(CheckFailure& failure, const char* expression, const A& a, const B& b) {
+  failure.expression(expression);
+  show_value(failure.value_line("   left"), a);
+  show_value(failure.value_line("  right"), b);
+}
+
 template <typename A, typename B, typename... Context>
 void comparison_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
                        const Context&... context) {
   CheckFailure failure(site);
-  failure.expression(expression);
-  show_value(failure.value_line("   left"), a);
-  show_value(failure.value_line("  right"), b);
-  add_context(failure, context...);
-  if (failure.record()) {
-    stop_test();
-  }
+  show_operands(failure, expression, a, b);
+  record_failure(failure, context...);
 }
 
 template <Comparison op, typename A, typename B, typename... Context>
@@ -562,32 +569,30 @@ void compare(const char* file, int line, bool fatal, const char* expression, con
   }
 }
 
-// |a - b| <= tolerance, computed in the widest floating type of the three (at least double).
-template <typename A, typename B, typename T, typename... Context>
-void near_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
-                 const T& tolerance, const Context&... context) {
+// |a - b|, computed in the widest floating type of a, b and the tolerance (at least double).
+template <typename T, typename A, typename B>
+auto distance(const A& a, const B& b) {
   using Wide = std::common_type_t<A, B, T, double>;
   const Wide left = static_cast<Wide>(a);
   const Wide right = static_cast<Wide>(b);
+  return left > right ? left - right : right - left;
+}
+
+template <typename A, typename B, typename T, typename... Context>
+void near_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
+                 const T& tolerance, const Context&... context) {
   CheckFailure failure(site);
-  failure.expression(expression);
-  show_value(failure.value_line("   left"), a);
-  show_value(failure.value_line("  right"), b);
-  show_value(failure.value_line("  difference"), left > right ? left - right : right - left);
+  show_operands(failure, expression, a, b);
+  show_value(failure.value_line("  difference"), distance<T>(a, b));
   show_value(failure.value_line("  tolerance"), tolerance);
-  add_context(failure, context...);
-  if (failure.record()) {
-    stop_test();
-  }
+  record_failure(failure, context...);
 }
 
 template <typename A, typename B, typename T, typename... Context>
 void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
           const T& tolerance, const Context&... context) {
-  using Wide = std::common_type_t<A, B, T, double>;
-  const Wide left = static_cast<Wide>(a);
-  const Wide right = static_cast<Wide>(b);
-  if (!((left > right ? left - right : right - left) <= static_cast<Wide>(tolerance))) {
+  const auto difference = distance<T>(a, b);
+  if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
     near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance, context...);
   }
 }

@@ -8,8 +8,19 @@
 
 namespace hwsuite {
 
+namespace {
+
+// Constant-initialised: no work at start-up.
+HarnessDescriptors current_descriptors{STDOUT_FILENO, STDERR_FILENO};
+
+}  // namespace
+
+HarnessDescriptors harness_descriptors() { return current_descriptors; }
+
+void set_harness_descriptors(HarnessDescriptors descriptors) { current_descriptors = descriptors; }
+
 RawWriteResult write_to_stdout(std::string_view bytes) {
-  const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  const ssize_t written = ::write(current_descriptors.output, bytes.data(), bytes.size());
   if (written < 0) {
     return {0, errno};
   }
@@ -33,7 +44,9 @@ Expected<void, IoError> write_all(int descriptor, std::string_view bytes) {
   return {};
 }
 
-void write_to_stderr(std::string_view text) { static_cast<void>(write_all(STDERR_FILENO, text)); }
+void write_to_stderr(std::string_view text) {
+  static_cast<void>(write_all(current_descriptors.error, text));
+}
 
 std::uint64_t monotonic_nanoseconds() {
   timespec now{};

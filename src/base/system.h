@@ -27,14 +27,25 @@ using ProcessorCount = std::function<std::optional<std::uint64_t>()>;
 // The home directory of the process's real user id, or nothing.
 using HomeDirectoryLookup = std::function<std::optional<std::string>()>;
 
-// One write(2) on file descriptor 1.
+// The descriptors the harness writes its report to (write_to_stdout) and its messages to
+// (write_to_stderr): standard output and standard error, unless a run in process has pointed
+// descriptors 1 and 2 at its tests' output and keeps copies of them for the harness.
+struct HarnessDescriptors {
+  int output;
+  int error;
+};
+HarnessDescriptors harness_descriptors();
+void set_harness_descriptors(HarnessDescriptors descriptors);
+
+// One write(2) on the harness's standard output (descriptor 1, unless moved).
 RawWriteResult write_to_stdout(std::string_view bytes);
 
 // Writes all of `bytes` to `descriptor`, repeating interrupted writes. A write that accepts
 // no bytes is IoError::write_zero(); any other error is returned with its errno.
 Expected<void, IoError> write_all(int descriptor, std::string_view bytes);
 
-// Writes all of `text` to file descriptor 2, repeating interrupted writes; errors are ignored.
+// Writes all of `text` to the harness's standard error (descriptor 2, unless moved), repeating
+// interrupted writes; errors are ignored.
 void write_to_stderr(std::string_view text);
 
 // The monotonic clock, in nanoseconds.

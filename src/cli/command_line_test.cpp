@@ -396,9 +396,9 @@ TEST(ParseCommandLine, BuildsTheOptions) {
       // no gate. A variable that may be one of its own is noted, for the run to look up the
       // others.
       {{},
-       {{"TESTBRIDGE_TEST_ONLY", "net:disk::"}},
+       {{"TESTBRIDGE_TEST_ONLY", "net::ping:disk:"}},
        [](RunOptions& o) {
-         o.filters = {"net", "disk"};
+         o.filters = {"net::ping", "disk"};
          o.build_system_variables = true;
        }},
       {{"--list", "--exact"},

@@ -45,44 +45,44 @@ TimeLimits read_time_limits(const Environment& environment, std::string_view nam
   return TimeLimits{milliseconds[0], milliseconds[1]};
 }
 
-std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& environment) {
-  constexpr std::string_view k_name = "TEST_SHUFFLE_SEED";
-  const auto value = read_variable(environment, k_name);
+namespace {
+
+// The number in the variable `name` when it is set; a fatal error naming the variable, its
+// value and what it should be when the value is not a number that `accepted` takes.
+template <typename Accepted>
+std::optional<std::uint64_t> read_number_variable(const Environment& environment,
+                                                  std::string_view name, std::string_view should_be,
+                                                  Accepted accepted) {
+  const auto value = read_variable(environment, name);
   if (!value) {
     return std::nullopt;
   }
-  const auto seed = read_unsigned(*value);
-  if (!seed) {
-    throw FatalError(std::string(k_name) + " is `" + std::string(*value) +
-                     "`, should be a number.");
+  const auto number = read_unsigned(*value);
+  if (!number || !accepted(*number)) {
+    throw FatalError(std::string(name) + " is `" + std::string(*value) + "`, should be " +
+                     std::string(should_be) + ".");
   }
-  return *seed;
+  return *number;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> read_shuffle_seed_variable(const Environment& environment) {
+  return read_number_variable(environment, "TEST_SHUFFLE_SEED", "a number",
+                              [](std::uint64_t) { return true; });
 }
 
 std::optional<std::uint64_t> read_test_timeout(const Environment& environment) {
-  constexpr std::string_view k_name = "HWSUITE_TEST_TIMEOUT";
-  const auto value = read_variable(environment, k_name);
-  if (!value) {
-    return std::nullopt;
-  }
-  const auto seconds = read_unsigned(*value);
   // Beyond about 584 years the limit in nanoseconds would not fit: refused as malformed.
-  if (!seconds || *seconds == 0 || *seconds > 18'000'000'000u) {
-    throw FatalError(std::string(k_name) + " is `" + std::string(*value) +
-                     "`, should be a positive whole number of seconds.");
-  }
-  return *seconds;
+  return read_number_variable(
+      environment, "HWSUITE_TEST_TIMEOUT", "a positive whole number of seconds",
+      [](std::uint64_t seconds) { return seconds > 0 && seconds <= 18'000'000'000u; });
 }
 
 std::uint64_t default_thread_count(const Environment& environment,
                                    const ProcessorCount& processor_count) {
-  constexpr std::string_view k_name = "TEST_THREADS";
-  if (const auto value = read_variable(environment, k_name)) {
-    const auto count = read_unsigned(*value);
-    if (!count || *count == 0) {
-      throw FatalError(std::string(k_name) + " is `" + std::string(*value) +
-                       "`, should be a positive integer.");
-    }
+  if (const auto count = read_number_variable(environment, "TEST_THREADS", "a positive integer",
+                                              [](std::uint64_t n) { return n > 0; })) {
     return *count;
   }
   const auto processors = processor_count ? processor_count() : std::nullopt;
@@ -137,18 +137,22 @@ std::vector<std::string> read_test_only_filters(const Environment& environment) 
   if (!value) {
     return filters;
   }
-  std::string_view rest = *value;
-  for (;;) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view piece = rest.substr(0, colon);
-    if (!piece.empty()) {
-      filters.emplace_back(piece);
+  // A name's own "::" (a suite's separator) is not a split.
+  const std::string_view text = *value;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == ':' && i + 1 < text.size() && text[i + 1] == ':') {
+      ++i;
+      continue;
     }
-    if (colon == std::string_view::npos) {
-      return filters;
+    if (i == text.size() || text[i] == ':') {
+      if (i > start) {
+        filters.emplace_back(text.substr(start, i - start));
+      }
+      start = i + 1;
     }
-    rest.remove_prefix(colon + 1);
   }
+  return filters;
 }
 
 }  // namespace hwsuite

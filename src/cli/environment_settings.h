@@ -61,8 +61,8 @@ std::optional<Shard> read_shard_variables(const Environment& environment);
 // them needs looking up.
 bool has_build_system_variables(const Environment& environment);
 
-// The name filters a build system hands over in TESTBRIDGE_TEST_ONLY: its value split at ':',
-// each non-empty piece a filter. None when it is unset.
+// The name filters a build system hands over in TESTBRIDGE_TEST_ONLY: its value split at each
+// ':' that is not half of a suite's "::", each non-empty piece a filter. None when it is unset.
 std::vector<std::string> read_test_only_filters(const Environment& environment);
 
 }  // namespace hwsuite

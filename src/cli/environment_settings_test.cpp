@@ -237,7 +237,7 @@ TEST(ReadShardVariables, StopsOnAMalformedCountOrIndex) {
   }
 }
 
-TEST(ReadTestOnlyFilters, SplitsAtColonsAndDropsEmptyPieces) {
+TEST(ReadTestOnlyFilters, SplitsAtSingleColonsAndDropsEmptyPieces) {
   struct Case {
     std::optional<const char*> value;
     std::vector<std::string> filters;
@@ -245,9 +245,14 @@ TEST(ReadTestOnlyFilters, SplitsAtColonsAndDropsEmptyPieces) {
   const Case cases[] = {
       {std::nullopt, {}},
       {"", {}},
-      {":::", {}},
+      {":", {}},
+      {"::", {"::"}},
+      {":::", {"::"}},
       {"net", {"net"}},
-      {"net::ping:disk", {"net", "ping", "disk"}},
+      {"net:disk", {"net", "disk"}},
+      {"net::ping:disk", {"net::ping", "disk"}},
+      {"net::ping::", {"net::ping::"}},
+      {"a:::b", {"a::", "b"}},
       {":a b:", {"a b"}},
       {"\xff", {}},
   };

@@ -18,6 +18,7 @@
 #include "report/text_writers.h"
 #include "runner/execution.h"
 #include "runner/shard.h"
+#include "runner/transport.h"
 #include "terminal/output_sink.h"
 
 namespace hwsuite {
@@ -167,8 +168,8 @@ class RunReporter final : public ExecutionEvents {
   Expected<void, IoError> finished(std::size_t index, Execution execution) override {
     const TestCase& test = *tests_[index];
     TestResult result;
-    result.name = std::string(test.name);
-    result.suite = std::string(test.suite);
+    result.name = test.name;
+    result.suite = test.suite;
     result.benchmark = test.benchmark;
     result.outcome = std::move(execution.outcome);
     result.bench = execution.bench;
@@ -176,6 +177,7 @@ class RunReporter final : public ExecutionEvents {
       apply_time_limits(execution.nanoseconds, result);
     }
     const Verdict verdict = result.verdict();
+    const bool shows_success = verdict == Verdict::passed && !result.bench && options_.show_output;
     if (is_failure(verdict)) {
       ++counts_.failed;
       result.output = std::move(execution.output);
@@ -185,9 +187,8 @@ class RunReporter final : public ExecutionEvents {
       ++counts_.measured;
     } else {
       ++counts_.passed;
-      if (options_.show_output) {
+      if (shows_success) {
         result.output = std::move(execution.output);
-        counts_.successes.push_back(Success{result.name, result.output});
       }
     }
     for (const FailureRecord& failure : result.outcome.failures) {
@@ -195,7 +196,13 @@ class RunReporter final : public ExecutionEvents {
         return written;
       }
     }
-    return report(std::move(result));
+    if (auto reported = report(result); !reported) {
+      return reported;
+    }
+    if (shows_success) {
+      counts_.successes.push_back(Success{result.name, std::move(result.output)});
+    }
+    return {};
   }
 
   // A test still running past the notice time: named on standard error, where a person or a
@@ -236,11 +243,11 @@ class RunReporter final : public ExecutionEvents {
     }
     ++counts_.ignored;
     TestResult result;
-    result.name = std::string(test.name);
-    result.suite = std::string(test.suite);
+    result.name = test.name;
+    result.suite = test.suite;
     result.benchmark = test.benchmark;
     result.outcome.verdict = Verdict::skipped;
-    return report(std::move(result));
+    return report(result);
   }
 
  private:
@@ -263,7 +270,8 @@ class RunReporter final : public ExecutionEvents {
     }
   }
 
-  Expected<void, IoError> report(TestResult result) {
+  // Reports `result`; a failure is kept (moved out of `result`) for the failures section.
+  Expected<void, IoError> report(TestResult& result) {
     if (auto logged = log_line(log_file_, log_word(result), result.name); !logged) {
       return logged;
     }
@@ -286,6 +294,13 @@ class RunReporter final : public ExecutionEvents {
   const Platform& platform_;
   std::span<const TestCase* const> tests_;
 };
+
+// Whether the output of a test that passed can be shown: in the successes section (and the
+// JSON and JUnit reports) with --show-output, or as a failure when --ensure-time fails a test
+// that passed past its limit. Otherwise it never leaves the worker.
+bool passes_output_on(const RunOptions& options) {
+  return options.show_output || (options.timing && options.timing->error_on_excess);
+}
 
 // Tests in workers are named on standard error after running this long.
 constexpr std::uint64_t k_notice_nanoseconds = 60'000'000'000u;
@@ -409,17 +424,23 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
     return unexpected(std::move(started.error()));
   }
   bool cut_short = false;
+  // In process, the tests' output is kept apart from the report until the report is whole.
+  std::optional<InProcessCapture> in_process_capture;
   if (!selected.empty()) {
     // The thread count is resolved a second time as the run starts to dispatch its test cases;
     // with none to dispatch, the first resolution has said all that it can.
     ExecutionSettings settings;
     settings.threads = static_cast<std::size_t>(resolve_thread_count(options, platform));
     settings.capture = !options.no_capture;
+    settings.passed_output = passes_output_on(options);
     settings.in_process = options.force_run_in_process;
     // Under a debugger the tests run here, one at a time, so that a breakpoint in a test body
     // is hit.
     if (!settings.in_process && platform.traced && platform.traced()) {
       settings.in_process = true;
+    }
+    if (settings.in_process && settings.capture) {
+      settings.in_process_capture = &in_process_capture.emplace();
     }
     settings.fail_fast = options.fail_fast;
     if (options.timing && options.timing->error_on_excess) {
@@ -450,6 +471,13 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   }
   counts.exec_time = elapsed_since(start, platform.monotonic_nanoseconds());
   auto verdict = writer.run_finish(counts);
+  if (verdict && in_process_capture) {
+    // The report goes out whole before the tests' descriptors are given back.
+    if (auto flushed = platform.out->flush(); !flushed) {
+      return unexpected(std::move(flushed.error()));
+    }
+    in_process_capture.reset();
+  }
   // The premature-exit marker stays after an interruption: the run was cut short, though
   // its reports were finished.
   if (verdict && !cut_short) {

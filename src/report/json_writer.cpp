@@ -2,6 +2,7 @@
 
 #include "base/decimal.h"
 #include "base/utf8.h"
+#include "report/bench_text.h"
 #include "report/report_line.h"
 #include "report/seconds_text.h"
 
@@ -95,15 +96,13 @@ void append_json_string(std::string& line, std::string_view text) {
 namespace {
 
 // `{ "type": "test", "event": "{event}", "name": "{name}"`, without the closing brace.
-std::string test_line_start(bool benchmark, std::string_view event, std::string_view name) {
-  std::string line;
-  line.reserve(64 + name.size());
+void append_test_line_start(std::string& line, bool benchmark, std::string_view event,
+                            std::string_view name) {
   line += benchmark ? R"({ "type": "bench", "event": ")" : R"({ "type": "test", "event": ")";
   line += event;
   line += R"(", "name": ")";
   append_json_string(line, name);
   line += '"';
-  return line;
 }
 
 std::string_view event_of(Verdict verdict) {
@@ -113,40 +112,44 @@ std::string_view event_of(Verdict verdict) {
   return is_failure(verdict) ? "failed" : "ok";
 }
 
-}  // namespace
-
-std::string json_test_listed_line(const ListedTest& test) {
-  std::string line = test_line_start(test.benchmark, "discovered", test.name);
+void append_test_listed_line(std::string& line, const ListedTest& test) {
+  append_test_line_start(line, test.benchmark, "discovered", test.name);
   line += test.ignored ? R"(, "ignored": true })" : R"(, "ignored": false })";
   line += '\n';
-  return line;
 }
 
-std::string json_test_started_line(const ListedTest& test) {
-  std::string line = test_line_start(test.benchmark, "started", test.name);
+void append_test_started_line(std::string& line, const ListedTest& test) {
+  append_test_line_start(line, test.benchmark, "started", test.name);
   line += " }\n";
-  return line;
 }
 
-std::string json_test_finished_line(const TestResult& result) {
-  std::string line = test_line_start(result.benchmark, event_of(result.verdict()), result.name);
+void append_test_finished_line(std::string& line, const TestResult& result) {
+  append_test_line_start(line, result.benchmark, event_of(result.verdict()), result.name);
   if (result.bench) {
+    const unsigned decimals = bench_decimals(result.bench->median_ps);
     line += R"(, "median": )";
-    line += decimal(result.bench->median);
+    append_bench_nanoseconds(line, result.bench->median_ps, decimals, false);
     line += R"(, "deviation": )";
-    line += decimal(result.bench->deviation);
+    append_bench_nanoseconds(line, result.bench->deviation_ps, decimals, false);
   }
   if (result.exec_time) {
     line += R"(, "exec_time": )";
     line += shortest_seconds(result.exec_time->as_seconds());
   }
   // A failed test's failure message, or the reason a test skipped itself.
-  const std::string message =
-      result.verdict() == Verdict::skipped ? result.outcome.reason : result.message();
-  if (!message.empty()) {
-    line += R"(, "message": ")";
-    append_json_string(line, message);
-    line += '"';
+  if (result.verdict() == Verdict::skipped) {
+    if (!result.outcome.reason.empty()) {
+      line += R"(, "message": ")";
+      append_json_string(line, result.outcome.reason);
+      line += '"';
+    }
+  } else if (is_failure(result.verdict())) {
+    const std::string message = result.message();
+    if (!message.empty()) {
+      line += R"(, "message": ")";
+      append_json_string(line, message);
+      line += '"';
+    }
   }
   if (!result.output.empty()) {
     line += R"(, "stdout": ")";
@@ -154,19 +157,44 @@ std::string json_test_finished_line(const TestResult& result) {
     line += '"';
   }
   line += " }\n";
+}
+
+}  // namespace
+
+std::string json_test_listed_line(const ListedTest& test) {
+  std::string line;
+  append_test_listed_line(line, test);
+  return line;
+}
+
+std::string json_test_started_line(const ListedTest& test) {
+  std::string line;
+  append_test_started_line(line, test);
+  return line;
+}
+
+std::string json_test_finished_line(const TestResult& result) {
+  std::string line;
+  append_test_finished_line(line, result);
   return line;
 }
 
 Expected<void, IoError> JsonWriter::test_listed(const ListedTest& test) {
-  return sink_.write(json_test_listed_line(test));
+  line_.clear();
+  append_test_listed_line(line_, test);
+  return sink_.write(line_);
 }
 
 Expected<void, IoError> JsonWriter::test_started(const ListedTest& test) {
-  return sink_.write(json_test_started_line(test));
+  line_.clear();
+  append_test_started_line(line_, test);
+  return sink_.write(line_);
 }
 
 Expected<void, IoError> JsonWriter::test_finished(const TestResult& result) {
-  return sink_.write(json_test_finished_line(result));
+  line_.clear();
+  append_test_finished_line(line_, result);
+  return sink_.write(line_);
 }
 
 Expected<void, IoError> JsonWriter::listing_start() { return sink_.write(json_discovery_line()); }

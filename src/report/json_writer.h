@@ -42,6 +42,7 @@ class JsonWriter final : public ReportWriter {
 
  private:
   OutputSink sink_;
+  std::string line_;  // the last line written, its buffer kept for the next
 };
 
 }  // namespace hwsuite

@@ -73,6 +73,12 @@ void append_xml_text(std::string& document, std::string_view text) {
 }
 
 std::string junit_testcase(const TestResult& result) {
+  std::string element;
+  append_junit_testcase(element, result);
+  return element;
+}
+
+void append_junit_testcase(std::string& element, const TestResult& result) {
   // The class of a test in a suite is its suite, and its name the rest of its full name.
   std::string_view name = result.name;
   std::string_view classname = "test";
@@ -81,7 +87,7 @@ std::string junit_testcase(const TestResult& result) {
     classname = result.suite;
     name.remove_prefix(result.suite.size() + 2);
   }
-  std::string element = R"(<testcase classname=")";
+  element += R"(<testcase classname=")";
   append_xml_text(element, classname);
   element += R"(" name=")";
   append_xml_text(element, name);
@@ -95,7 +101,7 @@ std::string junit_testcase(const TestResult& result) {
   const bool ignored = result.verdict() == Verdict::skipped;
   if (!failed && !ignored && result.output.empty()) {
     element += "/>";
-    return element;
+    return;
   }
   element += '>';
   if (failed) {
@@ -121,7 +127,6 @@ std::string junit_testcase(const TestResult& result) {
     element += "</system-out>";
   }
   element += "</testcase>";
-  return element;
 }
 
 Expected<void, IoError> JunitWriter::listing_start() { return {}; }
@@ -132,7 +137,7 @@ Expected<void, IoError> JunitWriter::test_listed(const ListedTest& test) {
 }
 
 Expected<void, IoError> JunitWriter::test_finished(const TestResult& result) {
-  testcases_.push_back(junit_testcase(result));
+  append_junit_testcase(testcases_, result);
   return {};
 }
 
@@ -164,8 +169,8 @@ Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
   if (auto written = write_all(opening); !written) {
     return unexpected(std::move(written.error()));
   }
-  for (const std::string& testcase : testcases_) {
-    if (auto written = sink_.write(testcase); !written) {
+  if (!testcases_.empty()) {
+    if (auto written = sink_.write(testcases_); !written) {
       return unexpected(std::move(written.error()));
     }
   }

@@ -18,6 +18,7 @@ ReportLine junit_testsuite_tag(const RunCounts& counts);
 
 // The testcase element of one result, on one line.
 std::string junit_testcase(const TestResult& result);
+void append_junit_testcase(std::string& element, const TestResult& result);
 
 // `text` escaped for an XML attribute value or element text in a one-line document: markup
 // characters and line breaks as references, and every byte that XML cannot carry (control
@@ -26,9 +27,9 @@ std::string junit_testcase(const TestResult& result);
 void append_xml_text(std::string& document, std::string_view text);
 
 // The declaration is written at run start, every other piece at run finish, each as a write
-// request of its own; only the last piece, the line feed, passes the document on. The
-// testcase elements are kept until then. A listing in this format is written by
-// PrettyWriter, so the listing operations write nothing.
+// request of its own (the testcase elements together one piece); only the last piece, the
+// line feed, passes the document on. The testcase elements are kept until then. A listing in this
+// format is written by PrettyWriter, so the listing operations write nothing.
 class JunitWriter final : public ReportWriter {
  public:
   explicit JunitWriter(OutputSink sink) : sink_(std::move(sink)) {}
@@ -43,7 +44,7 @@ class JunitWriter final : public ReportWriter {
 
  private:
   OutputSink sink_;
-  std::vector<std::string> testcases_;
+  std::string testcases_;  // the testcase elements, one after another
 };
 
 }  // namespace hwsuite

@@ -33,10 +33,10 @@ struct ListedTest {
   std::string_view suite = {};  // empty outside a suite
 };
 
-// The figures of a measured benchmark, in nanoseconds per iteration.
+// The figures of a measured benchmark, in picoseconds per iteration.
 struct BenchFigures {
-  std::uint64_t median = 0;
-  std::uint64_t deviation = 0;  // the spread of the samples around the median
+  std::uint64_t median_ps = 0;
+  std::uint64_t deviation_ps = 0;  // the spread of the samples around the median
   bool operator==(const BenchFigures&) const = default;
 };
 
@@ -44,9 +44,10 @@ struct BenchFigures {
 enum class TimeClass : std::uint8_t { normal, warn, critical };
 
 // What became of one test case, as the writers report it.
+// The names are views of text that outlives the run (the registry's, or a selection's).
 struct TestResult {
-  std::string name;        // the full name
-  std::string suite;       // empty outside a suite
+  std::string_view name;   // the full name
+  std::string_view suite;  // empty outside a suite
   bool benchmark = false;  // declared as a benchmark (measured or run once as a test)
   TestOutcome outcome;     // the verdict, the reason, the failure records
   std::string output;      // what it wrote while captured, when the report is to show it
@@ -68,7 +69,7 @@ struct ListingCounts {
 
 // One test case that passed, with the output it produced.
 struct Success {
-  std::string name;
+  std::string_view name;
   std::string output;
 };
 

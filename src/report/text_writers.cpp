@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "report/bench_text.h"
 #include "report/report_line.h"
 #include "report/seconds_text.h"
 
@@ -20,19 +21,6 @@ void append_counted(ReportLine& line, std::uint64_t count, std::string_view noun
   if (count != 1) {
     line << "s";
   }
-}
-
-// The digits of `value` grouped in threes with commas: "1,234,567".
-std::string grouped(std::uint64_t value) {
-  const std::string digits = decimal(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) {
-      text += ',';
-    }
-    text += digits[i];
-  }
-  return text;
 }
 
 void append_line(std::string& text, std::string_view part) {
@@ -75,8 +63,19 @@ std::string listing_line(const ListedTest& test) {
   return line;
 }
 
+void append_bench_figures(std::string& text, const BenchFigures& figures) {
+  const unsigned decimals = bench_decimals(figures.median_ps);
+  text += ' ';
+  append_bench_nanoseconds(text, figures.median_ps, decimals, true);
+  text += " ns/iter (+/- ";
+  append_bench_nanoseconds(text, figures.deviation_ps, decimals, true);
+  text += ')';
+}
+
 std::string bench_figures_text(const BenchFigures& figures) {
-  return " " + grouped(figures.median) + " ns/iter (+/- " + grouped(figures.deviation) + ")";
+  std::string text;
+  append_bench_figures(text, figures);
+  return text;
 }
 
 std::string output_entry(std::string_view name, std::string_view output, std::string_view message) {
@@ -163,7 +162,10 @@ Expected<void, IoError> TextWriter::write_section(std::string_view header,
     return written;
   }
   for (const Item& item : items) {
-    if (auto written = write_piece("    " + item.name + "\n"); !written) {
+    std::string line = "    ";
+    line += item.name;
+    line += '\n';
+    if (auto written = write_piece(line); !written) {
       return written;
     }
   }
@@ -212,42 +214,55 @@ Expected<void, IoError> PrettyWriter::listing_finish(const ListingCounts& counts
 }
 
 Expected<void, IoError> PrettyWriter::test_finished(const TestResult& result) {
-  // The line in its parts; a part with a colour is a coloured word.
+  // The line is put together in a buffer kept from test to test, in parts: those with a
+  // colour (the verdict word, and a time past a limit) are coloured words.
   struct Part {
-    std::string text;
-    std::optional<std::uint32_t> colour;
+    std::size_t end;
+    bool coloured;
+    std::uint32_t colour;
   };
+  Part parts[6];
+  std::size_t count = 0;
+  std::string& line = line_;
+  line.clear();
   const VerdictText verdict = verdict_text(result);
-  std::vector<Part> parts;
-  parts.push_back({"test " + result.name + " ... ", std::nullopt});
-  parts.push_back({std::string(verdict.word), verdict.colour});
+  line += "test ";
+  line += result.name;
+  line += " ... ";
+  parts[count++] = {line.size(), false, 0};
+  line += verdict.word;
+  parts[count++] = {line.size(), true, verdict.colour};
   if (result.verdict() == Verdict::skipped && !result.outcome.reason.empty()) {
-    parts.push_back({", " + result.outcome.reason, std::nullopt});
+    line += ", ";
+    line += result.outcome.reason;
   }
   if (result.bench) {
-    parts.push_back({bench_figures_text(*result.bench), std::nullopt});
+    append_bench_figures(line, *result.bench);
   }
   if (result.exec_time) {
-    parts.push_back({" ", std::nullopt});
-    std::string time = "<" + three_decimal_seconds(result.exec_time->as_seconds()) + "s>";
-    if (result.time_class == TimeClass::normal) {
-      parts.push_back({std::move(time), std::nullopt});
-    } else {
-      parts.push_back({std::move(time), result.time_class == TimeClass::warn ? k_yellow : k_red});
-    }
+    line += ' ';
+    parts[count++] = {line.size(), false, 0};
+    line += '<';
+    line += three_decimal_seconds(result.exec_time->as_seconds());
+    line += "s>";
+    parts[count++] = {line.size(), result.time_class != TimeClass::normal,
+                      result.time_class == TimeClass::warn ? k_yellow : k_red};
   }
-  parts.push_back({"\n", std::nullopt});
+  line += '\n';
+  parts[count++] = {line.size(), false, 0};
   if (!colour_on_) {
     // Without colour the line goes out whole, in one write.
-    std::string line;
-    for (const Part& part : parts) {
-      line += part.text;
-    }
     return write_piece(line);
   }
-  for (const Part& part : parts) {
-    auto written = part.colour ? sink_.write_coloured(part.text, *part.colour, colour_on_)
-                               : write_piece(part.text);
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view text(line.data() + begin, parts[i].end - begin);
+    begin = parts[i].end;
+    if (text.empty()) {
+      continue;
+    }
+    auto written = parts[i].coloured ? sink_.write_coloured(text, parts[i].colour, colour_on_)
+                                     : write_piece(text);
     if (!written) {
       return written;
     }

@@ -27,8 +27,10 @@ ReportLine result_counts(const RunCounts& counts);
 // "{name}: test\n" or "{name}: benchmark\n", a listing's line for one entry.
 std::string listing_line(const ListedTest& test);
 
-// " {median} ns/iter (+/- {deviation})" with the digits grouped in threes.
+// " {median} ns/iter (+/- {deviation})": whole nanoseconds with the digits grouped in threes
+// from 1 ns up, and with the decimals of bench_decimals below.
 std::string bench_figures_text(const BenchFigures& figures);
+void append_bench_figures(std::string& text, const BenchFigures& figures);
 
 // The section entry of one test's captured output (and failure message):
 // "\n---- {name} stdout ----\n{output}{message}", each part ending in a line feed.
@@ -64,6 +66,9 @@ class PrettyWriter final : public TextWriter {
   PrettyWriter(OutputSink sink, bool colour_on) : TextWriter(std::move(sink), colour_on) {}
   Expected<void, IoError> listing_finish(const ListingCounts& counts) override;
   Expected<void, IoError> test_finished(const TestResult& result) override;
+
+ private:
+  std::string line_;  // the line of the last test, its buffer kept for the next
 };
 
 // One character per test as it finishes: "." passed, "F" failed, "i" ignored, "b" measured.

@@ -77,9 +77,9 @@ TEST(TextWriters, ShowTheOutputOfEachSuccess) {
             "finished in 0.00s\n\n");
 }
 
-TestResult result_of(std::string name, Verdict verdict) {
+TestResult result_of(std::string_view name, Verdict verdict) {
   TestResult result;
-  result.name = std::move(name);
+  result.name = name;
   result.outcome.verdict = verdict;
   return result;
 }
@@ -92,7 +92,7 @@ TEST(TextWriters, ReportEachTestAndTheFailures) {
   timed.exec_time = ElapsedTime{0, 1'500'000};
   timed.time_class = TimeClass::warn;
   TestResult measured = result_of("net::ping_speed", Verdict::passed);
-  measured.bench = BenchFigures{1'234'567, 89};
+  measured.bench = BenchFigures{1'234'567'000, 89'000};
   const TestResult results[] = {failed, timed, measured,
                                 result_of("net::ping_slow", Verdict::skipped)};
   RunCounts counts = finished_counts();
@@ -158,6 +158,59 @@ TEST(TextWriters, ColourTheVerdictAndTheTimeOfEachTestOnATerminal) {
   EXPECT_EQ(plain.requests, std::vector<std::string>{"test slow ... FAILED <2.000s>\n"});
 }
 
+// The writers put each line together in a buffer they keep: a short line after a long one
+// carries nothing of it, in any format.
+TEST(ReportWriters, WriteEachLineWholeWhateverTheLineBeforeIt) {
+  TestResult long_one =
+      result_of("suite::a_test_with_a_name_longer_than_any_other", Verdict::skipped);
+  long_one.outcome.reason = "a reason that is longer still, to make the line longer";
+  TestResult timed = result_of("mid::name", Verdict::failed);
+  timed.exec_time = ElapsedTime{1, 250'000'000};
+  timed.outcome.reason = "x";
+  const TestResult results[] = {long_one, result_of("b", Verdict::passed), timed, long_one,
+                                result_of("c", Verdict::passed)};
+  CapturedOutput pretty;
+  PrettyWriter pretty_writer(OutputSink::plain(pretty.out), false);
+  CapturedOutput coloured;
+  PrettyWriter coloured_writer(OutputSink::terminal(coloured.out, mintty_description()), true);
+  CapturedOutput json;
+  JsonWriter json_writer(OutputSink::plain(json.out));
+  for (const TestResult& result : results) {
+    ASSERT_TRUE(pretty_writer.test_finished(result));
+    ASSERT_TRUE(coloured_writer.test_finished(result));
+    ASSERT_TRUE(json_writer.test_finished(result));
+  }
+  const std::string long_line =
+      "test suite::a_test_with_a_name_longer_than_any_other ... ignored, a reason that is "
+      "longer still, to make the line longer\n";
+  EXPECT_EQ(pretty.requests, (std::vector<std::string>{long_line, "test b ... ok\n",
+                                                       "test mid::name ... FAILED <1.250s>\n",
+                                                       long_line, "test c ... ok\n"}));
+  EXPECT_EQ(coloured.all(),
+            "test suite::a_test_with_a_name_longer_than_any_other ... \x1b[33mignored\x1b[0m, a "
+            "reason that is longer still, to make the line longer\n"
+            "test b ... \x1b[32mok\x1b[0m\n"
+            "test mid::name ... \x1b[31mFAILED\x1b[0m <1.250s>\n"
+            "test suite::a_test_with_a_name_longer_than_any_other ... \x1b[33mignored\x1b[0m, a "
+            "reason that is longer still, to make the line longer\n"
+            "test c ... \x1b[32mok\x1b[0m\n");
+  const std::string long_json = R"({ "type": "test", "event": "ignored", "name": )"
+                                R"("suite::a_test_with_a_name_longer_than_any_other", "message": )"
+                                R"("a reason that is longer still, to make the line longer" })"
+                                "\n";
+  EXPECT_EQ(json.requests,
+            (std::vector<std::string>{
+                long_json,
+                R"({ "type": "test", "event": "ok", "name": "b" })"
+                "\n",
+                R"({ "type": "test", "event": "failed", "name": "mid::name", "exec_time": 1.25, )"
+                R"("message": "x" })"
+                "\n",
+                long_json,
+                R"({ "type": "test", "event": "ok", "name": "c" })"
+                "\n"}));
+}
+
 TEST(TextWriters, ListOneLinePerEntry) {
   EXPECT_EQ(listing_line({"net::ping", false, true}), "net::ping: test\n");
   EXPECT_EQ(listing_line({"net::ping_speed", true, false}), "net::ping_speed: benchmark\n");
@@ -182,7 +235,7 @@ TEST(JsonWriter, ReportsEachTestAsOneLineThatEscapesWhatItCarries) {
             "\n");
   TestResult measured = result_of("speed", Verdict::passed);
   measured.benchmark = true;
-  measured.bench = BenchFigures{120, 7};
+  measured.bench = BenchFigures{120'000, 7'000};
   EXPECT_EQ(json_test_finished_line(measured),
             R"({ "type": "bench", "event": "ok", "name": "speed", "median": 120, "deviation": 7 })"
             "\n");
@@ -228,26 +281,46 @@ TEST(JunitWriter, NamesATestOfASuiteByItsSuiteAndTheRestOfItsName) {
   EXPECT_EQ(testcase("a&b::c", "a&b"), R"(<testcase classname="a&amp;b" name="c"/>)");
 }
 
-TEST(TextWriters, GroupTheDigitsOfBenchmarkFiguresInThrees) {
+// Figures are kept in picoseconds: from 1 ns up the text is whole nanoseconds (rounded, the
+// digits grouped in threes), below it two decimals, and three below 0.1 ns, the deviation
+// with the median's decimals; the JSON report writes the same numbers ungrouped.
+TEST(BenchFigures, ShowWholeNanosecondsOrTheDecimalsASubNanosecondTimeNeeds) {
   struct Case {
-    std::uint64_t value;
-    const char* digits;
+    std::uint64_t median_ps;
+    std::uint64_t deviation_ps;
+    const char* pretty;
+    const char* json;
   };
   const Case cases[] = {
-      {0, "0"},
-      {7, "7"},
-      {12, "12"},
-      {123, "123"},
-      {1'234, "1,234"},
-      {12'345, "12,345"},
-      {123'456, "123,456"},
-      {1'000'000, "1,000,000"},
-      {UINT64_MAX, "18,446,744,073,709,551,615"},
+      {1'000, 0, " 1 ns/iter (+/- 0)", R"("median": 1, "deviation": 0)"},
+      {1'499, 499, " 1 ns/iter (+/- 0)", R"("median": 1, "deviation": 0)"},
+      {1'500, 500, " 2 ns/iter (+/- 1)", R"("median": 2, "deviation": 1)"},
+      {7'000, 7'000, " 7 ns/iter (+/- 7)", R"("median": 7, "deviation": 7)"},
+      {12'000, 3'400, " 12 ns/iter (+/- 3)", R"("median": 12, "deviation": 3)"},
+      {123'000, 0, " 123 ns/iter (+/- 0)", R"("median": 123, "deviation": 0)"},
+      {1'234'000, 1'234'000, " 1,234 ns/iter (+/- 1,234)", R"("median": 1234, "deviation": 1234)"},
+      {123'456'000, 12'345'000, " 123,456 ns/iter (+/- 12,345)",
+       R"("median": 123456, "deviation": 12345)"},
+      {1'000'000'000, 0, " 1,000,000 ns/iter (+/- 0)", R"("median": 1000000, "deviation": 0)"},
+      {UINT64_MAX, UINT64_MAX, " 18,446,744,073,709,552 ns/iter (+/- 18,446,744,073,709,552)",
+       R"("median": 18446744073709552, "deviation": 18446744073709552)"},
+      {999, 20, " 1.00 ns/iter (+/- 0.02)", R"("median": 1.00, "deviation": 0.02)"},
+      {310, 24, " 0.31 ns/iter (+/- 0.02)", R"("median": 0.31, "deviation": 0.02)"},
+      {305, 1'234'567, " 0.31 ns/iter (+/- 1,234.57)", R"("median": 0.31, "deviation": 1234.57)"},
+      {100, 4, " 0.10 ns/iter (+/- 0.00)", R"("median": 0.10, "deviation": 0.00)"},
+      {99, 5, " 0.099 ns/iter (+/- 0.005)", R"("median": 0.099, "deviation": 0.005)"},
+      {7, 0, " 0.007 ns/iter (+/- 0.000)", R"("median": 0.007, "deviation": 0.000)"},
+      {0, 0, " 0.000 ns/iter (+/- 0.000)", R"("median": 0.000, "deviation": 0.000)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(bench_figures_text(BenchFigures{c.value, c.value}),
-              std::string(" ") + c.digits + " ns/iter (+/- " + c.digits + ")");
+    SCOPED_TRACE(c.median_ps);
+    EXPECT_EQ(bench_figures_text(BenchFigures{c.median_ps, c.deviation_ps}), c.pretty);
+    TestResult measured = result_of("speed", Verdict::passed);
+    measured.benchmark = true;
+    measured.bench = BenchFigures{c.median_ps, c.deviation_ps};
+    EXPECT_EQ(
+        json_test_finished_line(measured),
+        std::string(R"({ "type": "bench", "event": "ok", "name": "speed", )") + c.json + " }\n");
   }
 }
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -16,7 +15,9 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/process_exit.h"
 #include "runner/scheduler.h"
+#include "runner/standard_streams.h"
 #include "runner/test_body.h"
 #include "runner/transport.h"
 
@@ -73,6 +74,9 @@ bool readable(int descriptor) {
   return ::poll(&watched, 1, 0) > 0;
 }
 
+// The tests a worker holds at most.
+constexpr std::size_t k_batch = 16;
+
 // Runs the tests in worker processes, as many as the thread count allows, with the
 // scheduler deciding which test goes where.
 class WorkerPool {
@@ -83,16 +87,20 @@ class WorkerPool {
         settings_(settings),
         events_(events),
         order_(positions(tests)),
-        scheduler_(order_, SchedulerSettings{settings.threads, 16, settings.fail_fast,
+        scheduler_(order_, SchedulerSettings{settings.threads, k_batch, settings.fail_fast,
                                              settings.notice_after}),
         run_test_([this](std::size_t index) { return run_here(*tests_[index], settings_); }) {}
 
   Expected<void, IoError> run() {
+    // The interruption is looked for before the first test, then by each wait.
+    interrupt_seen_ = readable(settings_.interrupt_descriptor);
     for (;;) {
-      if (readable(settings_.interrupt_descriptor)) {
+      if (interrupt_seen_) {
         return interrupt();
       }
-      start_workers();
+      if (workers_.size() < settings_.threads) {
+        start_workers();
+      }
       hand_out();
       if (scheduler_.done() || workers_.empty()) {
         break;
@@ -104,10 +112,8 @@ class WorkerPool {
     // Workers end when their command pipe closes, through the exit path.
     for (auto& [id, worker] : workers_) {
       const int status = worker->end(false);
-      const auto last = last_tests_.find(id);
-      auto exited = events_.worker_exited(
-          last == last_tests_.end() ? std::nullopt : std::optional<std::size_t>(last->second),
-          worker_exit_failure(status), worker->captured_output());
+      auto exited = events_.worker_exited(id < last_tests_.size() ? last_tests_[id] : std::nullopt,
+                                          worker_exit_failure(status), worker->captured_output());
       if (!exited) {
         return exited;
       }
@@ -133,7 +139,8 @@ class WorkerPool {
       if (settings_.interrupt_descriptor >= 0) {
         others_.push_back(settings_.interrupt_descriptor);
       }
-      auto worker = WorkerProcess::start(settings_.capture, run_test_, others_);
+      auto worker =
+          WorkerProcess::start(settings_.capture, settings_.passed_output, run_test_, others_);
       if (!worker) {
         break;
       }
@@ -141,8 +148,13 @@ class WorkerPool {
     }
   }
 
+  // Tops up each worker that holds half its batch or less, so that the harness writes to a
+  // worker (and the worker reads) once per several tests.
   void hand_out() {
     for (auto& [id, worker] : workers_) {
+      if (2 * scheduler_.held(id) > k_batch) {
+        continue;
+      }
       const std::vector<std::size_t> batch = scheduler_.hand_out(id);
       // A failed write means the worker is gone; the wait finds out how.
       if (!batch.empty()) {
@@ -154,8 +166,8 @@ class WorkerPool {
   // Waits until a worker sends something or ends, the run is interrupted, or the nearest
   // deadline comes, and handles it.
   Expected<void, IoError> wait_and_collect() {
-    std::vector<pollfd> watched;
-    watched.reserve(2 * workers_.size() + 1);
+    std::vector<pollfd>& watched = watched_;
+    watched.clear();
     for (const auto& [id, worker] : workers_) {
       const bool holds = scheduler_.held(id) != 0;
       watched.push_back(pollfd{holds ? worker->results() : -1, POLLIN, 0});
@@ -163,19 +175,23 @@ class WorkerPool {
     }
     watched.push_back(pollfd{settings_.interrupt_descriptor, POLLIN, 0});
     int timeout = -1;
-    if (const auto deadline = scheduler_.nearest_deadline()) {
+    const std::optional<std::uint64_t> deadline = scheduler_.nearest_deadline();
+    if (deadline) {
       const std::uint64_t now = monotonic_nanoseconds();
       const std::uint64_t wait = *deadline > now ? *deadline - now : 0;
       timeout = static_cast<int>(std::min<std::uint64_t>((wait + 999'999) / 1'000'000, 60'000));
     }
     if (::poll(watched.data(), watched.size(), timeout) < 0) {
-      return {};  // interrupted: look again
+      interrupt_seen_ = readable(settings_.interrupt_descriptor);
+      return {};  // interrupted by a signal: look again
     }
     if (watched.back().revents != 0) {
-      return {};  // the run loop stops it
+      interrupt_seen_ = true;  // the run loop stops it
+      return {};
     }
     // The workers that sent something or ended, by id: handling one may change the list.
-    std::vector<std::pair<std::size_t, bool>> ready;
+    std::vector<std::pair<std::size_t, bool>>& ready = ready_;
+    ready.clear();
     for (std::size_t i = 0; i < workers_.size(); ++i) {
       const bool sent = watched[2 * i].fd >= 0 && watched[2 * i].revents != 0;
       const bool ended = watched[2 * i + 1].fd >= 0 && watched[2 * i + 1].revents != 0;
@@ -187,6 +203,11 @@ class WorkerPool {
       if (auto handled = collect(id, ended); !handled) {
         return handled;
       }
+    }
+    // A test that started meanwhile has its deadline after this one (or, with a limit of
+    // 0, is found by the next wait, which then does not block).
+    if (!deadline || monotonic_nanoseconds() < *deadline) {
+      return {};
     }
     return handle_deadlines();
   }
@@ -218,9 +239,10 @@ class WorkerPool {
       }
       return lose(id, "");
     }
-    while (auto record = worker->records().next()) {
-      const std::size_t index = record->index;
-      if (record->kind == WorkerRecord::Kind::started) {
+    WorkerRecord& record = record_;
+    while (worker->records().next(record)) {
+      const std::size_t index = record.index;
+      if (record.kind == WorkerRecord::Kind::started) {
         if (!scheduler_.started(id, index, monotonic_nanoseconds(), stop_limit(settings_))) {
           return lose(id, k_wrote_over);
         }
@@ -229,12 +251,15 @@ class WorkerPool {
         }
         continue;
       }
-      const bool failed = is_failure(record->execution.outcome.verdict);
+      const bool failed = is_failure(record.execution.outcome.verdict);
       if (!scheduler_.finished(id, index, failed)) {
         return lose(id, k_wrote_over);
       }
+      if (last_tests_.size() <= id) {
+        last_tests_.resize(id + 1);
+      }
       last_tests_[id] = index;
-      if (auto finished = events_.finished(index, std::move(record->execution)); !finished) {
+      if (auto finished = events_.finished(index, std::move(record.execution)); !finished) {
         return finished;
       }
     }
@@ -283,7 +308,7 @@ class WorkerPool {
       execution.outcome.verdict = verdict;
       execution.outcome.reason = std::move(reason);
     } else {
-      execution.outcome = worker_ended_outcome(status);
+      execution.outcome = worker_ended_outcome(status, worker->lost_its_connection());
     }
     execution.nanoseconds = lost.elapsed;
     execution.output = worker->captured_output();
@@ -324,64 +349,30 @@ class WorkerPool {
   RunTest run_test_;
   Workers workers_;
   std::vector<int> others_;  // the descriptors of the other workers, for a new one to close
-  std::map<std::size_t, std::size_t> last_tests_;  // the last test each worker finished
+  // The last test each worker finished, by worker id.
+  std::vector<std::optional<std::size_t>> last_tests_;
+  // Kept from one wait to the next.
+  std::vector<pollfd> watched_;
+  std::vector<std::pair<std::size_t, bool>> ready_;
+  WorkerRecord record_;
+  bool interrupt_seen_ = false;
 };
 
-// The test running in process, while one runs, and where the harness's standard error is
-// meanwhile: for the exit handlers below.
-const TestCase* volatile test_in_process = nullptr;
-const ForkWatch* volatile in_process_watch = nullptr;
-volatile int harness_error_descriptor = STDERR_FILENO;
-
-// A test that calls exit or quick_exit in process ends the harness: never with the status of
-// a run that passed, and saying which test it was.
-void on_exit_during_a_test() {
-  const TestCase* test = test_in_process;
-  const ForkWatch* watch = in_process_watch;
-  if (test == nullptr || (watch != nullptr && watch->in_a_forked_process())) {
-    return;  // no test runs, or a process the test forked ends
-  }
-  test_in_process = nullptr;
-  const std::string line =
-      "error: test " + std::string(test->name) + " ended the harness's process while it ran\n";
-  static_cast<void>(write_all(harness_error_descriptor, line));
-  ::_exit(101);
-}
-
-// Marks `test` as running in process while it lives.
-class RunningInProcess {
- public:
-  RunningInProcess(const TestCase& test, const ForkWatch& watch, int error_descriptor) {
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      std::atexit(on_exit_during_a_test);
-      std::at_quick_exit(on_exit_during_a_test);
-    }
-    harness_error_descriptor = error_descriptor;
-    in_process_watch = &watch;
-    test_in_process = &test;
-  }
-  ~RunningInProcess() {
-    test_in_process = nullptr;
-    in_process_watch = nullptr;
-  }
-  RunningInProcess(const RunningInProcess&) = delete;
-  RunningInProcess& operator=(const RunningInProcess&) = delete;
-};
-
-// Runs the tests one after another in this process, capturing each one's output by pointing
-// standard output and standard error at a file in memory while it runs.
+// Runs the tests one after another in this process, capturing their output in a file in
+// memory that descriptors 1 and 2 point at for the whole run.
 Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
                                        const ExecutionSettings& settings, ExecutionEvents& events) {
   const ForkWatch watch;
-  std::unique_ptr<CaptureFile> capture;
-  if (settings.capture) {
-    capture = std::make_unique<CaptureFile>();
-    if (!capture->valid()) {
-      return unexpected(IoError::from_errno(errno));
-    }
+  keep_the_heap();
+  std::optional<InProcessCapture> own_capture;
+  InProcessCapture* capture = settings.in_process_capture;
+  if (settings.capture && capture == nullptr) {
+    capture = &own_capture.emplace();
   }
+  if (capture != nullptr && capture->error() != 0) {
+    return unexpected(IoError::from_errno(capture->error()));
+  }
+  TestsInThisProcess in_this_process;
   const std::vector<std::size_t> order = positions(tests);
   Scheduler scheduler(order, SchedulerSettings{1, 1, settings.fail_fast, {}});
   const std::size_t here = scheduler.add_worker();
@@ -398,31 +389,23 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     if (auto started = events.started(index); !started) {
       return started;
     }
-    Execution execution;
-    if (capture) {
-      std::fflush(nullptr);
-      const int saved_out = ::dup(STDOUT_FILENO);
-      const int saved_err = ::dup(STDERR_FILENO);
-      ::dup2(capture->descriptor(), STDOUT_FILENO);
-      ::dup2(capture->descriptor(), STDERR_FILENO);
-      capture->clear();
-      {
-        const RunningInProcess running(*tests[index], watch, saved_err);
-        execution = run_here(*tests[index], settings);
-        std::fflush(nullptr);
-      }
-      execution.output = capture->contents();
-      ::dup2(saved_out, STDOUT_FILENO);
-      ::dup2(saved_err, STDERR_FILENO);
-      ::close(saved_out);
-      ::close(saved_err);
-    } else {
-      const RunningInProcess running(*tests[index], watch, STDERR_FILENO);
-      execution = run_here(*tests[index], settings);
-      std::fflush(nullptr);
+    if (capture != nullptr) {
+      capture->reset();
     }
+    in_this_process.running(tests[index]);
+    Execution execution = run_here(*tests[index], settings);
+    std::fflush(nullptr);
+    flush_standard_streams();
+    in_this_process.running(nullptr);
     if (watch.in_a_forked_process()) {
-      ::_exit(0);  // a process the test forked and let return: it must not report
+      end_process(0);  // a process the test forked and let return: it must not report
+    }
+    if (capture != nullptr) {
+      if (settings.passed_output || is_failure(execution.outcome.verdict)) {
+        execution.output = capture->contents();
+      } else {
+        capture->skip_contents();
+      }
     }
     scheduler.finished(here, index, is_failure(execution.outcome.verdict));
     if (auto finished = events.finished(index, std::move(execution)); !finished) {
@@ -434,10 +417,14 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
 
 }  // namespace
 
+std::string cut_note(std::uint64_t full_size) {
+  return "\n[" + decimal(full_size - k_kept_output_bytes) + " more bytes not shown]\n";
+}
+
 void keep_bounded(std::string& text, std::uint64_t full_size) {
   if (full_size > k_kept_output_bytes) {
     text.resize(k_kept_output_bytes);
-    text += "\n[" + decimal(full_size - k_kept_output_bytes) + " more bytes not shown]\n";
+    text += cut_note(full_size);
   }
 }
 

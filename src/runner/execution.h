@@ -15,9 +15,14 @@
 
 namespace hwsuite {
 
+class InProcessCapture;
+
 struct ExecutionSettings {
   std::size_t threads = 1;  // worker processes at most
   bool capture = true;      // capture each test's standard output and standard error
+  // Hand over the captured output of a test that passed (the report shows it); a failed
+  // test's always is.
+  bool passed_output = true;
   bool in_process = false;  // run in this process, one test at a time
   bool fail_fast = false;   // start no test after the first failure
   bool measure_benchmarks = false;
@@ -30,6 +35,10 @@ struct ExecutionSettings {
   // Readable once the run is interrupted: the workers are stopped, the tests they were
   // running fail, and nothing more starts. -1: never.
   int interrupt_descriptor = -1;
+  // In process, with capture: the capture that keeps the tests' output apart from the
+  // harness's, when the caller holds one for longer than the execution (for the rest of its
+  // report); else the execution holds one while it runs.
+  InProcessCapture* in_process_capture = nullptr;
 };
 
 // What became of one test, as the executor saw it.
@@ -74,6 +83,8 @@ inline constexpr std::size_t k_kept_output_bytes = std::size_t{1} << 20;
 // `text`, which was `full_size` bytes long, cut to k_kept_output_bytes with a note of how
 // much was dropped.
 void keep_bounded(std::string& text, std::uint64_t full_size);
+// That note, for a text of `full_size` bytes (more than k_kept_output_bytes).
+std::string cut_note(std::uint64_t full_size);
 
 // Runs `tests` in their order, reporting each through `events`. In worker processes a test
 // that crashes, calls exit or corrupts its worker fails alone, with the cause, and the others

@@ -81,6 +81,47 @@ TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {
   }
 }
 
+void prints_and_fails() {
+  std::printf("failing output\n");
+  HW_FAIL("failure");
+}
+void prints_a_lot_and_passes() {
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 1100; ++i) {
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// The output of a test that passed is handed over only when asked for; a failed test's always
+// is, whole or cut with its note; the same in workers and in process.
+TEST(ExecuteTests, HandOverAPassedTestsOutputOnlyWhenAskedFor) {
+  const TestCase tests[] = {
+      test_of("passes", prints_and_passes), test_of("fails", prints_and_fails),
+      test_of("passes_a_lot", prints_a_lot_and_passes), test_of("passes_again", prints_and_passes)};
+  const TestCase* const pointers[] = {&tests[0], &tests[1], &tests[2], &tests[3]};
+  std::string a_lot;
+  for (int i = 0; i < 1100; ++i) {
+    a_lot += std::string(1000, 'x') + "\n";
+  }
+  keep_bounded(a_lot, a_lot.size());
+  for (const bool in_process : {false, true}) {
+    for (const bool passed_output : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "in process " << in_process << ", passed output " << passed_output);
+      Recorder recorder(pointers);
+      ExecutionSettings settings;
+      settings.in_process = in_process;
+      settings.passed_output = passed_output;
+      ASSERT_TRUE(execute_tests(pointers, settings, recorder));
+      EXPECT_EQ(recorder.executions["fails"].output, "failing output\n");
+      const std::string passed = passed_output ? "inner output\n" : "";
+      EXPECT_EQ(recorder.executions["passes"].output, passed);
+      EXPECT_EQ(recorder.executions["passes_again"].output, passed);
+      EXPECT_TRUE(recorder.executions["passes_a_lot"].output == (passed_output ? a_lot : ""));
+    }
+  }
+}
+
 TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   Execution execution;
   execution.outcome.verdict = Verdict::failed;
@@ -90,17 +131,22 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   execution.output = std::string("out\0put", 7);
   execution.nanoseconds = 1'234'567'890'123;
   execution.bench = BenchFigures{12, 3};
-  const std::string bytes = started_record(7) + finished_record(7, execution) + started_record(9);
+  // A passed test's record after a failed one's: nothing of the first is left in the second.
+  Execution passed;
+  passed.nanoseconds = 5;
+  const std::string bytes = started_record(7) + finished_record(7, execution) + started_record(9) +
+                            finished_record(9, passed);
   for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, bytes.size()}) {
     WorkerRecordReader reader;
     std::vector<WorkerRecord> records;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       reader.append(std::string_view(bytes).substr(at, piece));
-      while (auto record = reader.next()) {
-        records.push_back(std::move(*record));
+      WorkerRecord record;
+      while (reader.next(record)) {
+        records.push_back(std::move(record));
       }
     }
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_FALSE(reader.broken());
     EXPECT_EQ((std::pair{records[0].kind, records[0].index}),
               (std::pair{WorkerRecord::Kind::started, 7u}));
@@ -111,6 +157,12 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
     EXPECT_EQ(
         (std::tuple{read.outcome, read.output, read.nanoseconds, read.bench}),
         (std::tuple{execution.outcome, execution.output, execution.nanoseconds, execution.bench}));
+    const Execution& second = records[3].execution;
+    EXPECT_EQ((std::tuple{records[3].kind, records[3].index}),
+              (std::tuple{WorkerRecord::Kind::finished, 9u}));
+    EXPECT_EQ((std::tuple{second.outcome, second.output, second.nanoseconds, second.bench}),
+              (std::tuple{TestOutcome{}, std::string(), std::uint64_t{5},
+                          std::optional<BenchFigures>()}));
   }
 }
 
@@ -119,13 +171,14 @@ TEST(WorkerRecords, BytesThatAreNoRecordBreakTheReader) {
   huge.output.assign(3 * k_kept_output_bytes, 'x');
   for (const std::string& bytes : {std::string(64, 'A'), finished_record(1, huge)}) {
     WorkerRecordReader reader;
+    WorkerRecord record;
     reader.append(started_record(0));
     reader.append(bytes);
-    EXPECT_TRUE(reader.next());
-    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.next(record));
+    EXPECT_FALSE(reader.next(record));
     EXPECT_TRUE(reader.broken());
     reader.append(started_record(2));
-    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.next(record));
   }
 }
 

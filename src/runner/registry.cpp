@@ -1,6 +1,7 @@
 #include "runner/registry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,41 +25,98 @@ namespace hwsuite {
 
 namespace {
 
-std::string_view name_of(const TestCase& test) { return test.name; }
-std::string_view name_of(const TestCase* test) { return test->name; }
+// One name to sort: eight of its bytes from where the names start to differ, most
+// significant first and padded with zeros (names hold no zero byte, so the padding sorts a
+// shorter name first), its position in the list, and the name for when the keys tie.
+struct SortItem {
+  std::uint64_t key;
+  std::uint32_t position;
+  std::string_view name;
+};
 
-// The linker lays out the markers of one file in reverse order of declaration, so the list
-// arrives as runs: each run is turned ascending, then neighbouring runs are merged until one is
-// left. (A general sort degrades on this pattern.)
-template <typename Test>
-void sort_by_name(std::vector<Test>& tests) {
-  const auto before = [](const Test& a, const Test& b) { return name_of(a) < name_of(b); };
+std::uint64_t key_at(std::string_view name, std::size_t offset) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (name.size() >= offset + 8) {
+      std::uint64_t raw = 0;
+      std::memcpy(&raw, name.data() + offset, sizeof raw);
+      return __builtin_bswap64(raw);
+    }
+  }
+  unsigned char bytes[8] = {};
+  const std::size_t count = std::min<std::size_t>(8, name.size() - offset);
+  if (count != 0) {
+    std::memcpy(bytes, name.data() + offset, count);
+  }
+  std::uint64_t key = 0;
+  for (const unsigned char byte : bytes) {
+    key = (key << 8) | byte;
+  }
+  return key;
+}
+
+// Sorts `items` by name, stably: each run of the list (a descending one turned around,
+// short ones lengthened by insertion) is merged with its neighbour until one is left. Runs
+// already in order are not merged, so the list the linker lays out (each file's markers in
+// reverse, the files in name order) is sorted in one pass.
+void sort_items(std::vector<SortItem>& items, std::size_t offset) {
+  const auto before = [offset](const SortItem& a, const SortItem& b) {
+    if (a.key != b.key) {
+      return a.key < b.key;
+    }
+    const std::size_t skip = offset + 8;
+    const std::string_view rest_a = a.name.size() > skip ? a.name.substr(skip) : std::string_view();
+    const std::string_view rest_b = b.name.size() > skip ? b.name.substr(skip) : std::string_view();
+    return rest_a < rest_b;
+  };
+  constexpr std::size_t k_shortest_run = 32;
+  const std::size_t count = items.size();
   std::vector<std::size_t> bounds = {0};
   std::size_t start = 0;
-  while (start < tests.size()) {
+  while (start < count) {
     std::size_t end = start + 1;
-    if (end < tests.size() && before(tests[end], tests[start])) {
-      while (end < tests.size() && before(tests[end], tests[end - 1])) {
+    if (end < count && before(items[end], items[start])) {
+      while (end < count && before(items[end], items[end - 1])) {
         ++end;
       }
-      std::reverse(tests.begin() + static_cast<std::ptrdiff_t>(start),
-                   tests.begin() + static_cast<std::ptrdiff_t>(end));
+      std::reverse(items.begin() + static_cast<std::ptrdiff_t>(start),
+                   items.begin() + static_cast<std::ptrdiff_t>(end));
     } else {
-      while (end < tests.size() && !before(tests[end], tests[end - 1])) {
+      while (end < count && !before(items[end], items[end - 1])) {
         ++end;
       }
+    }
+    // A short run takes the items after it in by insertion.
+    const std::size_t least = std::min(count, start + k_shortest_run);
+    for (; end < least; ++end) {
+      SortItem item = items[end];
+      std::size_t at = end;
+      while (at > start && before(item, items[at - 1])) {
+        items[at] = items[at - 1];
+        --at;
+      }
+      items[at] = item;
     }
     bounds.push_back(end);
     start = end;
   }
-  const auto at = [&](std::size_t index) {
-    return tests.begin() + static_cast<std::ptrdiff_t>(index);
-  };
+  std::vector<SortItem> buffer;
   while (bounds.size() > 2) {
     std::vector<std::size_t> merged = {0};
     for (std::size_t i = 2; i < bounds.size(); i += 2) {
-      std::inplace_merge(at(bounds[i - 2]), at(bounds[i - 1]), at(bounds[i]), before);
-      merged.push_back(bounds[i]);
+      const std::size_t low = bounds[i - 2];
+      const std::size_t middle = bounds[i - 1];
+      const std::size_t high = bounds[i];
+      if (before(items[middle], items[middle - 1])) {
+        // Only the part of the left run past the right run's first item moves.
+        const auto first = std::upper_bound(items.begin() + static_cast<std::ptrdiff_t>(low),
+                                            items.begin() + static_cast<std::ptrdiff_t>(middle),
+                                            items[middle], before);
+        buffer.assign(first, items.begin() + static_cast<std::ptrdiff_t>(middle));
+        std::merge(buffer.begin(), buffer.end(),
+                   items.begin() + static_cast<std::ptrdiff_t>(middle),
+                   items.begin() + static_cast<std::ptrdiff_t>(high), first, before);
+      }
+      merged.push_back(high);
     }
     if (bounds.size() % 2 == 0) {
       merged.push_back(bounds.back());
@@ -69,15 +127,65 @@ void sort_by_name(std::vector<Test>& tests) {
 
 }  // namespace
 
-void sort_tests_by_name(std::vector<TestCase>& tests) { sort_by_name(tests); }
+std::vector<std::uint32_t> name_order(std::span<const std::string_view> names) {
+  if (names.empty()) {
+    return {};
+  }
+  // Where the names start to differ: the bytes before it decide nothing.
+  const std::string_view first = names.front();
+  std::size_t common = first.size();
+  for (const std::string_view name : names) {
+    std::size_t same = 0;
+    const std::size_t most = std::min(common, name.size());
+    while (same < most && name[same] == first[same]) {
+      ++same;
+    }
+    common = same;
+  }
+  std::vector<SortItem> items(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    items[i] = SortItem{key_at(names[i], common), static_cast<std::uint32_t>(i), names[i]};
+  }
+  sort_items(items, common);
+  std::vector<std::uint32_t> order(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    order[i] = items[i].position;
+  }
+  return order;
+}
 
-void sort_tests_by_name(std::vector<const TestCase*>& tests) { sort_by_name(tests); }
+void sort_tests_by_name(std::vector<TestCase>& tests) {
+  std::vector<std::string_view> names(tests.size());
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    names[i] = tests[i].name;
+  }
+  const std::vector<std::uint32_t> order = name_order(names);
+  std::vector<TestCase> sorted;
+  sorted.reserve(tests.size());
+  for (const std::uint32_t position : order) {
+    sorted.push_back(tests[position]);
+  }
+  tests = std::move(sorted);
+}
+
+void sort_tests_by_name(std::vector<const TestCase*>& tests) {
+  std::vector<std::string_view> names(tests.size());
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    names[i] = tests[i]->name;
+  }
+  const std::vector<std::uint32_t> order = name_order(names);
+  std::vector<const TestCase*> sorted(tests.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    sorted[i] = tests[order[i]];
+  }
+  tests = std::move(sorted);
+}
 
 namespace {
 
-TestCase case_of(const detail::TestEntry& entry) {
+TestCase case_of(const detail::TestEntry& entry, std::string_view name) {
   TestCase test;
-  test.name = entry.name;
+  test.name = name;
   test.suite = entry.suite;
   test.file = entry.file;
   test.line = entry.line;
@@ -242,26 +350,28 @@ class TableFilter {
 }  // namespace
 
 TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
-  std::size_t tests = 0;
-  for (const detail::TestEntry* entry : entries) {
-    if (entry != nullptr && entry->table == nullptr) {
-      ++tests;
-    }
-  }
-  tests_.reserve(tests);
+  // The plain tests are sorted by their names alone, then made in that order.
+  std::vector<const detail::TestEntry*> plain;
+  std::vector<std::string_view> names;
+  plain.reserve(entries.size());
+  names.reserve(entries.size());
   for (const detail::TestEntry* entry : entries) {
     if (entry == nullptr) {
       continue;
     }
     if (entry->table == nullptr) {
-      tests_.push_back(case_of(*entry));
+      plain.push_back(entry);
+      names.emplace_back(entry->name);
     } else {
       tables_.push_back(entry);
       size_ += entry->table->count;
     }
   }
+  tests_.reserve(plain.size());
+  for (const std::uint32_t position : name_order(names)) {
+    tests_.push_back(case_of(*plain[position], names[position]));
+  }
   size_ += tests_.size();
-  sort_tests_by_name(tests_);
   refuse_duplicates(tests_);
 }
 
@@ -296,7 +406,7 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
       continue;
     }
     const std::string_view prefix = entry->name;
-    TestCase test = case_of(*entry);
+    TestCase test = case_of(*entry, entry->name);
     test.table_test = entry->table->run;
     if (filter.keeps_all()) {
       selection.cases_.reserve(selection.cases_.size() + entry->table->count);

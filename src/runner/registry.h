@@ -2,8 +2,10 @@
 // The test cases declared in this executable with the markers of <hwsuite/hwsuite.h>.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "cli/run_options.h"
@@ -15,8 +17,13 @@ namespace detail {
 struct TestEntry;
 }
 
-// Sorts `tests` by name, quickly for a list made of ascending and descending runs, which is
-// how the linker lays out the markers.
+// The positions of `names` in name order (bytes compared as unsigned), equal names in their
+// order in the list: in one pass for a list made of ascending and descending runs in order,
+// which is how the linker lays out the markers, and otherwise as a merge of runs, comparing
+// eight bytes at a time from where the names start to differ.
+std::vector<std::uint32_t> name_order(std::span<const std::string_view> names);
+
+// Sorts `tests` by name, stably.
 void sort_tests_by_name(std::vector<TestCase>& tests);
 void sort_tests_by_name(std::vector<const TestCase*>& tests);
 

@@ -51,6 +51,63 @@ TEST(SortTestsByName, SortsEveryPatternOfRuns) {
   }
 }
 
+// name_order against a stable sort of the positions, on lists whose names share long
+// beginnings, differ past the eight bytes the sort compares at once, are beginnings of one
+// another, repeat, and carry bytes above 0x7F, in many orders.
+TEST(NameOrder, IsTheStableOrderOfTheBytesForEveryOrder) {
+  std::vector<std::string> pool;
+  for (int i = 0; i < 40; ++i) {
+    pool.push_back("suite::case_" + std::to_string(1000 + i * 7 % 40));
+  }
+  for (const char* name : {"suite::case_", "suite::case_1", "suite::case_10", "suite::case_1000",
+                           "suite::case_100000000000000a", "suite::case_100000000000000b",
+                           "suite::case_100000000000000", "suite::case_\xc3\xa9", "suite::case_z",
+                           "suite::case_Z", "suite::cas", "suite::case_1000", "suite::case_1000"}) {
+    pool.emplace_back(name);
+  }
+  std::vector<std::vector<std::string>> orders;
+  orders.push_back(pool);
+  std::vector<std::string> sorted = pool;
+  std::sort(sorted.begin(), sorted.end());
+  orders.push_back(sorted);
+  orders.emplace_back(sorted.rbegin(), sorted.rend());
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    std::vector<std::string> shuffled = pool;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+    orders.push_back(shuffled);
+  }
+  // Runs in order one after another, and the runs themselves out of order.
+  std::vector<std::string> runs;
+  for (std::size_t start = 0; start < sorted.size(); start += 5) {
+    const auto end = std::min(sorted.size(), start + 5);
+    runs.insert(runs.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(start),
+                sorted.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  orders.push_back(runs);
+  orders.push_back({"b", "a"});
+  orders.push_back({"same", "same", "same"});
+  orders.push_back({"only"});
+  orders.push_back({"", "a", ""});
+  // Many names, so that the runs are merged several times over.
+  std::vector<std::string> many;
+  std::mt19937 random(11);
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back("t::" + std::to_string(random() % 500) + "::x");
+  }
+  orders.push_back(many);
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.size());
+    const std::vector<std::string_view> names(order.begin(), order.end());
+    std::vector<std::uint32_t> expected(names.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i) {
+      expected[i] = i;
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+    EXPECT_EQ(name_order(names), expected);
+  }
+}
+
 TEST(RegisteredTests, NoneInTheUnitTestProgram) {
   const TestRegistry registry = registered_tests();
   EXPECT_EQ(registry.size(), 0u);

@@ -26,7 +26,7 @@ constexpr std::uint64_t k_time_budget = 3'000'000'000;     // at most about 3 s 
 constexpr std::uint64_t k_minimum_time = 200'000'000;      // at least about 200 ms
 
 // The median and the spread (the distance between the 5th and 95th percentile) of one round
-// of samples, in nanoseconds per iteration.
+// of samples given in nanoseconds per iteration, in picoseconds per iteration.
 BenchFigures summarise(std::vector<double>& per_iteration) {
   std::sort(per_iteration.begin(), per_iteration.end());
   const std::size_t n = per_iteration.size();
@@ -34,8 +34,8 @@ BenchFigures summarise(std::vector<double>& per_iteration) {
       n % 2 == 1 ? per_iteration[n / 2] : (per_iteration[n / 2 - 1] + per_iteration[n / 2]) / 2;
   const double low = per_iteration[n / 20];
   const double high = per_iteration[n - 1 - n / 20];
-  return BenchFigures{static_cast<std::uint64_t>(median + 0.5),
-                      static_cast<std::uint64_t>(high - low + 0.5)};
+  return BenchFigures{static_cast<std::uint64_t>(median * 1000 + 0.5),
+                      static_cast<std::uint64_t>((high - low) * 1000 + 0.5)};
 }
 
 // Repeats `body` until the time per iteration is stable: rounds of samples, each sample long
@@ -71,8 +71,8 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
       return figures;
     }
     if (previous && spent >= k_minimum_time) {
-      const auto a = static_cast<double>(previous->median);
-      const auto b = static_cast<double>(figures.median);
+      const auto a = static_cast<double>(previous->median_ps);
+      const auto b = static_cast<double>(figures.median_ps);
       if (std::max(a, b) - std::min(a, b) <= 0.01 * std::max(a, b)) {
         return figures;
       }

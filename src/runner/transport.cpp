@@ -1,6 +1,7 @@
 #include "runner/transport.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/standard_streams.h"
 
 namespace hwsuite {
 
@@ -37,11 +39,32 @@ void watch_for_forks() {
   }
 }
 
+// The worker could not send a record: it says so where the harness looks, and ends.
+[[noreturn]] void lose_connection(volatile std::uint32_t* connection_lost) {
+  if (connection_lost != nullptr) {
+    *connection_lost = 1;
+  }
+  ::_exit(k_connection_closed_status);
+}
+
+// Points standard output and standard error at the capture, emptied, for the next test: a
+// test may have moved or closed them, and every test starts captured.
+void capture_next_test(CaptureFile* capture) {
+  if (capture != nullptr) {
+    ::dup2(capture->descriptor(), STDOUT_FILENO);
+    ::dup2(capture->descriptor(), STDERR_FILENO);
+    capture->clear();
+  }
+}
+
 // The worker's side: reads test indices from `commands` until it ends, runs each test and
-// sends its records on `results`. Never returns.
-[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture) {
+// sends its records on `results`. A test's finished record goes out with the next test's
+// started record, in one write, while the worker holds another test. Never returns.
+[[noreturn]] void serve(const RunTest& run_test, int commands, int results, CaptureFile* capture,
+                        bool passed_output, volatile std::uint32_t* connection_lost) {
   const ForkWatch watch;
   std::vector<std::uint32_t> indices(64);
+  ByteBuffer records;
   for (;;) {
     const ssize_t got = ::read(commands, indices.data(), indices.size() * sizeof(std::uint32_t));
     if (got < 0 && errno == EINTR) {
@@ -51,35 +74,37 @@ void watch_for_forks() {
       // The tests are done: the worker ends through the exit path, so that what the program
       // registered to run at exit (coverage counts, a leak check, a user's atexit) runs once
       // per worker; what it writes goes to the capture, for the harness to show.
-      if (capture != nullptr) {
-        ::dup2(capture->descriptor(), STDOUT_FILENO);
-        ::dup2(capture->descriptor(), STDERR_FILENO);
-        capture->clear();
-      }
+      capture_next_test(capture);
       std::exit(0);
     }
     const std::size_t count = static_cast<std::size_t>(got) / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t index = indices[i];
-      if (capture != nullptr) {
-        // A test may have moved or closed them; every test starts captured.
-        ::dup2(capture->descriptor(), STDOUT_FILENO);
-        ::dup2(capture->descriptor(), STDERR_FILENO);
-        capture->clear();
+      capture_next_test(capture);
+      append_started_record(records, index);
+      if (!write_all(results, records.view())) {
+        lose_connection(connection_lost);
       }
-      if (!write_all(results, started_record(index))) {
-        ::_exit(k_connection_closed_status);
-      }
+      records.clear();
       Execution execution = run_test(index);
       std::fflush(nullptr);
+      flush_standard_streams();
       if (watch.in_a_forked_process()) {
         ::_exit(0);  // a process the test forked and let return: it is not the worker
       }
+      const std::size_t record = begin_finished_record(records, index, execution);
       if (capture != nullptr) {
-        execution.output = capture->contents();
+        const std::uint64_t size = capture->size();
+        if (size != 0 && (passed_output || is_failure(execution.outcome.verdict))) {
+          capture->append_contents(records, size);
+        }
       }
-      if (!write_all(results, finished_record(index, execution))) {
-        ::_exit(k_connection_closed_status);  // the test closed or replaced it
+      end_finished_record(records, record);
+      if (i + 1 == count) {
+        if (!write_all(results, records.view())) {
+          lose_connection(connection_lost);  // the test closed or replaced it
+        }
+        records.clear();
       }
     }
   }
@@ -137,19 +162,21 @@ void CaptureFile::clear() {
   }
 }
 
-std::string CaptureFile::contents() {
+std::uint64_t CaptureFile::size() {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0 || status.st_size <= 0) {
-    return {};
+    return 0;
   }
   holds_output_ = true;
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes)),
-                   '\0');
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+void CaptureFile::append_contents(ByteBuffer& bytes, std::uint64_t size) {
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, k_kept_output_bytes));
+  char* const room = bytes.room(wanted);
   std::size_t have = 0;
-  while (have < text.size()) {
-    const ssize_t got =
-        ::pread(descriptor_, text.data() + have, text.size() - have, static_cast<off_t>(have));
+  while (have < wanted) {
+    const ssize_t got = ::pread(descriptor_, room + have, wanted - have, static_cast<off_t>(have));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -158,9 +185,72 @@ std::string CaptureFile::contents() {
     }
     have += static_cast<std::size_t>(got);
   }
-  text.resize(have);
-  keep_bounded(text, size);
-  return text;
+  bytes.commit(have);
+  if (size > k_kept_output_bytes) {
+    bytes.append(cut_note(size));
+  }
+}
+
+std::string CaptureFile::contents() {
+  const std::uint64_t full_size = size();
+  if (full_size == 0) {
+    return {};
+  }
+  ByteBuffer bytes;
+  append_contents(bytes, full_size);
+  return std::string(bytes.view());
+}
+
+void keep_the_heap() {
+#ifdef M_TRIM_THRESHOLD
+  static_cast<void>(::mallopt(M_TRIM_THRESHOLD, 256 << 20));
+  static_cast<void>(::mallopt(M_MMAP_THRESHOLD, 32 << 20));
+#endif
+}
+
+InProcessCapture::InProcessCapture() : previous_(harness_descriptors()) {
+  if (!capture_.valid()) {
+    error_ = errno;
+    return;
+  }
+  // What waits in the process's buffers was written before the run: it goes where it was
+  // meant to. From now on the C++ streams hand on each output at once, so that what a test
+  // wrote through them reaches the capture in the order it wrote it.
+  std::fflush(nullptr);
+  flush_standard_streams();
+  make_standard_streams_unbuffered();
+  copies_.output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  copies_.error = copies_.output < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (copies_.error < 0) {
+    error_ = errno;
+    if (copies_.output >= 0) {
+      ::close(copies_.output);
+    }
+    copies_ = {-1, -1};
+    return;
+  }
+  set_harness_descriptors(copies_);
+  reset();
+}
+
+InProcessCapture::~InProcessCapture() {
+  if (copies_.output < 0) {
+    return;
+  }
+  // What a thread of a test left in the buffers goes to the capture, not after the report.
+  std::fflush(nullptr);
+  flush_standard_streams();
+  ::dup2(copies_.output, STDOUT_FILENO);
+  ::dup2(copies_.error, STDERR_FILENO);
+  set_harness_descriptors(previous_);
+  ::close(copies_.output);
+  ::close(copies_.error);
+}
+
+void InProcessCapture::reset() {
+  ::dup2(capture_.descriptor(), STDOUT_FILENO);
+  ::dup2(capture_.descriptor(), STDERR_FILENO);
+  capture_.clear();
 }
 
 ForkWatch::ForkWatch() {
@@ -170,7 +260,8 @@ ForkWatch::ForkWatch() {
 
 bool ForkWatch::in_a_forked_process() const { return fork_generation != generation_; }
 
-std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest& run_test,
+std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_output,
+                                                    const RunTest& run_test,
                                                     std::span<const int> others) {
   std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
   if (capture) {
@@ -179,6 +270,12 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
       return nullptr;
     }
   }
+  void* shared = ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    return nullptr;
+  }
+  worker->connection_lost_ = static_cast<volatile std::uint32_t*>(shared);
   int commands[2];
   int results[2];
   if (::pipe2(commands, O_CLOEXEC) != 0) {
@@ -191,6 +288,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
   }
   const pid_t parent = ::getpid();
   std::fflush(nullptr);
+  flush_standard_streams();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(commands[1]);
@@ -217,8 +315,11 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, const RunTest&
       // Unbuffered, so that all a test printed before it crashed is in the capture, a partial
       // line included, and in the order it was written.
       std::setvbuf(stdout, nullptr, _IONBF, 0);
+      make_standard_streams_unbuffered();
     }
-    serve(run_test, commands[0], results[1], worker->capture_.get());
+    keep_the_heap();
+    serve(run_test, commands[0], results[1], worker->capture_.get(), passed_output,
+          worker->connection_lost_);
   }
   ::close(commands[0]);
   ::close(results[1]);
@@ -239,6 +340,9 @@ WorkerProcess::~WorkerProcess() {
   if (pid_ > 0) {
     static_cast<void>(end(true));
   }
+  if (connection_lost_ != nullptr) {
+    ::munmap(const_cast<std::uint32_t*>(connection_lost_), sizeof(std::uint32_t));
+  }
 }
 
 void WorkerProcess::append_descriptors(std::vector<int>& descriptors) const {
@@ -249,22 +353,23 @@ void WorkerProcess::append_descriptors(std::vector<int>& descriptors) const {
 }
 
 bool WorkerProcess::send(std::span<const std::size_t> tests) {
-  std::vector<std::uint32_t> commands(tests.begin(), tests.end());
-  return bool(write_all(commands_, std::string_view(reinterpret_cast<const char*>(commands.data()),
-                                                    commands.size() * sizeof(std::uint32_t))));
+  sending_.assign(tests.begin(), tests.end());
+  return bool(write_all(commands_, std::string_view(reinterpret_cast<const char*>(sending_.data()),
+                                                    sending_.size() * sizeof(std::uint32_t))));
 }
 
 bool WorkerProcess::receive() {
-  char chunk[65536];
+  constexpr std::size_t k_chunk = 65536;
+  char* const room = reader_.room(k_chunk);  // read in place
   for (;;) {
-    const ssize_t got = ::read(results_, chunk, sizeof chunk);
+    const ssize_t got = ::read(results_, room, k_chunk);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
       return false;
     }
-    reader_.append(std::string_view(chunk, static_cast<std::size_t>(got)));
+    reader_.commit(static_cast<std::size_t>(got));
     return true;
   }
 }
@@ -315,8 +420,8 @@ int WorkerProcess::end(bool kill) {
   return status;
 }
 
-std::string worker_ended_message(int status) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == k_connection_closed_status) {
+std::string worker_ended_message(int status, bool connection_lost) {
+  if (connection_lost) {
     return "the test closed the harness's connection to its worker";
   }
   if (WIFSIGNALED(status)) {
@@ -347,10 +452,10 @@ std::optional<std::string> worker_exit_failure(int status) {
   return "ended";
 }
 
-TestOutcome worker_ended_outcome(int status) {
+TestOutcome worker_ended_outcome(int status, bool connection_lost) {
   TestOutcome outcome;
   outcome.verdict = WIFSIGNALED(status) ? Verdict::crashed : Verdict::exited;
-  outcome.reason = worker_ended_message(status);
+  outcome.reason = worker_ended_message(status, connection_lost);
   return outcome;
 }
 

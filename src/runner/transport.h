@@ -12,7 +12,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "base/system.h"
 #include "runner/execution.h"
 #include "runner/worker_record.h"
 
@@ -34,10 +36,44 @@ class CaptureFile {
   void clear();
   // What the test wrote, at most k_kept_output_bytes of it.
   std::string contents();
+  // The size of what the test wrote, noting whether there is something to clear.
+  std::uint64_t size();
+  // Appends to `bytes` what the test wrote, `size` bytes by the last look, cut as contents()
+  // cuts it.
+  void append_contents(ByteBuffer& bytes, std::uint64_t size);
 
  private:
   int descriptor_;
   bool holds_output_ = false;
+};
+
+// For a run in process: while it lives, descriptors 1 and 2 point at a capture file, so that
+// whatever a test writes, or a thread it left running, lands there and never in the report;
+// the harness writes its report and its messages to copies of the descriptors 1 and 2 were
+// (close-on-exec), and gets them back when it ends.
+class InProcessCapture {
+ public:
+  InProcessCapture();
+  ~InProcessCapture();
+  InProcessCapture(const InProcessCapture&) = delete;
+  InProcessCapture& operator=(const InProcessCapture&) = delete;
+
+  // 0 when in place, else the errno that stopped it.
+  int error() const { return error_; }
+
+  // Before each test: descriptors 1 and 2 at the capture again (a test may have moved or
+  // closed them), and the capture with its own flags and empty.
+  void reset();
+  // What the test wrote since the reset, at most k_kept_output_bytes of it.
+  std::string contents() { return capture_.contents(); }
+  // Leaves what the test wrote unread, to be emptied by the next reset.
+  void skip_contents() { static_cast<void>(capture_.size()); }
+
+ private:
+  CaptureFile capture_;
+  HarnessDescriptors previous_{};
+  HarnessDescriptors copies_{-1, -1};
+  int error_ = 0;
 };
 
 // Made by the loop that runs tests in a process: afterwards, tells whether the calling
@@ -52,6 +88,11 @@ class ForkWatch {
   std::uint64_t generation_;
 };
 
+// Keeps the memory this process has used for the tests to come: without it, glibc gives back
+// the top of the heap (and maps large blocks afresh) around each test that allocates a large
+// block, a few hundred page faults for every megabyte at every test.
+void keep_the_heap();
+
 // Runs the test at an index in the worker, its output already pointed at the capture.
 using RunTest = std::function<Execution(std::size_t index)>;
 
@@ -60,10 +101,12 @@ class WorkerProcess {
  public:
   // Starts a worker that runs `run_test` for each index it is handed, capturing each test's
   // output when `capture` is set; nothing when the system refuses a pipe, a file or a
-  // process. The new worker closes `others`, the descriptors the harness holds for its other
-  // workers, so that each worker's command pipe ends when the harness closes it.
-  static std::unique_ptr<WorkerProcess> start(bool capture, const RunTest& run_test,
-                                              std::span<const int> others);
+  // process. The output of a test that passed is sent only with `passed_output` (the report
+  // shows it); a failed test's always is. The new worker closes `others`, the descriptors the
+  // harness holds for its other workers, so that each worker's command pipe ends when the
+  // harness closes it.
+  static std::unique_ptr<WorkerProcess> start(bool capture, bool passed_output,
+                                              const RunTest& run_test, std::span<const int> others);
   ~WorkerProcess();
   WorkerProcess(const WorkerProcess&) = delete;
   WorkerProcess& operator=(const WorkerProcess&) = delete;
@@ -86,6 +129,9 @@ class WorkerProcess {
   // descriptors): stop reading, and wait for it to end.
   void disconnect();
   bool disconnected() const { return disconnected_; }
+  // Whether the worker ended because it could not send a record: a test closed or replaced
+  // its end of the connection.
+  bool lost_its_connection() const { return connection_lost_ != nullptr && *connection_lost_ != 0; }
   WorkerRecordReader& records() { return reader_; }
 
   // What the test running when the worker ended had written so far.
@@ -104,15 +150,21 @@ class WorkerProcess {
   int results_ = -1;   // read end
   int ended_ = -1;     // the process's descriptor
   bool disconnected_ = false;
+  // Set by the worker, in memory shared with it, when it could not send a record.
+  volatile std::uint32_t* connection_lost_ = nullptr;
   std::unique_ptr<CaptureFile> capture_;
   WorkerRecordReader reader_;
+  std::vector<std::uint32_t> sending_;  // the last command sent, its buffer kept
 };
 
 // The exit status of a worker that could not send a record: a test closed the connection.
+// A test may end its process with the same status: what tells the two apart is the mark the
+// worker leaves in memory it shares with the harness (WorkerProcess::lost_its_connection).
 inline constexpr int k_connection_closed_status = 121;
 
-// The failure message for a worker that ended with wait status `status` during a test.
-std::string worker_ended_message(int status);
+// The failure message for a worker that ended with wait status `status` during a test, after
+// losing its connection to the harness when `connection_lost`.
+std::string worker_ended_message(int status, bool connection_lost);
 
 // How a worker that ended with wait status `status` after its tests ended: "ended with exit
 // status 23", "was killed by signal 6 (Aborted)"; nothing when it ended clean.
@@ -120,6 +172,6 @@ std::optional<std::string> worker_exit_failure(int status);
 
 // The outcome of a test whose worker ended with wait status `status` during it: crashed (a
 // signal) or exited, with the message above as its reason.
-TestOutcome worker_ended_outcome(int status);
+TestOutcome worker_ended_outcome(int status, bool connection_lost);
 
 }  // namespace hwsuite

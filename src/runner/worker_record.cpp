@@ -1,5 +1,6 @@
 #include "runner/worker_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hwsuite {
@@ -20,25 +21,66 @@ struct RecordHeader {
   std::uint64_t nanoseconds;
   std::uint64_t bench_median;
   std::uint64_t bench_deviation;
-  std::uint64_t outcome_size;
+  std::uint64_t outcome_size;  // 0: the outcome of a test that passed, with nothing more
   std::uint64_t output_size;
 };
 
-std::string header_bytes(const RecordHeader& header) {
-  return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+std::string_view header_bytes(const RecordHeader& header) {
+  return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+bool plain_pass(const TestOutcome& outcome) {
+  return outcome.verdict == Verdict::passed && outcome.reason.empty() && outcome.failures.empty();
 }
 
 }  // namespace
 
-std::string started_record(std::uint32_t index) {
+void ByteBuffer::append(std::string_view bytes) {
+  if (bytes.empty()) {
+    return;
+  }
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+char* ByteBuffer::room(std::size_t more) {
+  if (capacity_ - size_ < more) {
+    const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{256}});
+    std::unique_ptr<char[]> grown(new char[capacity]);  // left unfilled
+    if (size_ != 0) {
+      std::memcpy(grown.get(), data_.get(), size_);
+    }
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
+void ByteBuffer::drop_front(std::size_t count) {
+  count = std::min(count, size_);
+  if (count != size_) {
+    std::memmove(data_.get(), data_.get() + count, size_ - count);
+  }
+  size_ -= count;
+}
+
+void append_started_record(ByteBuffer& bytes, std::uint32_t index) {
   RecordHeader header{};
   header.magic = k_magic;
   header.index = index;
   header.kind = k_started;
-  return header_bytes(header);
+  bytes.append(header_bytes(header));
 }
 
-std::string finished_record(std::uint32_t index, const Execution& execution) {
+std::string started_record(std::uint32_t index) {
+  ByteBuffer bytes;
+  append_started_record(bytes, index);
+  return std::string(bytes.view());
+}
+
+std::size_t begin_finished_record(ByteBuffer& bytes, std::uint32_t index,
+                                  const Execution& execution) {
+  const std::size_t start = bytes.size();
   RecordHeader header{};
   header.magic = k_magic;
   header.index = index;
@@ -46,22 +88,38 @@ std::string finished_record(std::uint32_t index, const Execution& execution) {
   header.has_bench = execution.bench ? 1 : 0;
   header.nanoseconds = execution.nanoseconds;
   if (execution.bench) {
-    header.bench_median = execution.bench->median;
-    header.bench_deviation = execution.bench->deviation;
+    header.bench_median = execution.bench->median_ps;
+    header.bench_deviation = execution.bench->deviation_ps;
   }
-  std::string outcome;
-  encode_outcome(execution.outcome, outcome);
-  header.outcome_size = outcome.size();
-  header.output_size = execution.output.size();
-  std::string record = header_bytes(header);
-  record += outcome;
-  record += execution.output;
-  return record;
+  bytes.append(header_bytes(header));
+  if (!plain_pass(execution.outcome)) {
+    std::string outcome;
+    encode_outcome(execution.outcome, outcome);
+    bytes.append(outcome);
+    header.outcome_size = outcome.size();
+    std::memcpy(bytes.data() + start, &header, sizeof header);
+  }
+  return start;
 }
 
-std::optional<WorkerRecord> WorkerRecordReader::next() {
+void end_finished_record(ByteBuffer& bytes, std::size_t record_start) {
+  RecordHeader header{};
+  std::memcpy(&header, bytes.data() + record_start, sizeof header);
+  header.output_size = bytes.size() - record_start - sizeof header - header.outcome_size;
+  std::memcpy(bytes.data() + record_start, &header, sizeof header);
+}
+
+std::string finished_record(std::uint32_t index, const Execution& execution) {
+  ByteBuffer bytes;
+  const std::size_t start = begin_finished_record(bytes, index, execution);
+  bytes.append(execution.output);
+  end_finished_record(bytes, start);
+  return std::string(bytes.view());
+}
+
+bool WorkerRecordReader::next(WorkerRecord& record) {
   if (broken_ || received_.size() - at_ < sizeof(RecordHeader)) {
-    return std::nullopt;
+    return false;
   }
   RecordHeader header{};
   std::memcpy(&header, received_.data() + at_, sizeof header);
@@ -76,31 +134,36 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
     sound = sound && header.kind == k_finished && header.outcome_size <= k_most_outcome &&
             header.output_size <= k_most_output;
   }
-  if (!sound) {
+  const auto stop = [this] {
     broken_ = true;
     received_.clear();
     at_ = 0;
-    return std::nullopt;
+    return false;
+  };
+  if (!sound) {
+    return stop();
   }
   const std::size_t size = sizeof header + header.outcome_size + header.output_size;
   if (received_.size() - at_ < size) {
-    return std::nullopt;
+    return false;
   }
-  WorkerRecord record;
   record.index = header.index;
+  record.kind = WorkerRecord::Kind::started;
   if (header.kind == k_finished) {
     record.kind = WorkerRecord::Kind::finished;
     Execution& execution = record.execution;
     execution.nanoseconds = header.nanoseconds;
+    execution.bench.reset();
     if (header.has_bench != 0) {
       execution.bench = BenchFigures{header.bench_median, header.bench_deviation};
     }
     const char* text = received_.data() + at_ + sizeof header;
-    if (!decode_outcome(std::string_view(text, header.outcome_size), execution.outcome)) {
-      broken_ = true;
-      received_.clear();
-      at_ = 0;
-      return std::nullopt;
+    if (header.outcome_size == 0) {
+      execution.outcome.verdict = Verdict::passed;
+      execution.outcome.reason.clear();
+      execution.outcome.failures.clear();
+    } else if (!decode_outcome(std::string_view(text, header.outcome_size), execution.outcome)) {
+      return stop();
     }
     execution.output.assign(text + header.outcome_size, header.output_size);
   }
@@ -109,10 +172,10 @@ std::optional<WorkerRecord> WorkerRecordReader::next() {
     received_.clear();
     at_ = 0;
   } else if (at_ > (std::size_t{1} << 16) && at_ > received_.size() / 2) {
-    received_.erase(0, at_);
+    received_.drop_front(at_);
     at_ = 0;
   }
-  return record;
+  return true;
 }
 
 }  // namespace hwsuite

@@ -40,6 +40,10 @@ Expected<void, IoError> StandardOutput::write(std::string_view bytes) {
       found == nullptr ? std::string_view::npos
                        : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
   if (last_line_feed != std::string_view::npos) {
+    if (buffer_.empty() && last_line_feed + 1 == bytes.size()) {
+      // Whole lines with nothing waiting: passed on as they are, in one request.
+      return write_through(bytes);
+    }
     const std::string_view lines = bytes.substr(0, last_line_feed + 1);
     bytes.remove_prefix(lines.size());
     if (buffer_.size() + lines.size() <= k_capacity) {

@@ -90,6 +90,13 @@ HW_TEST(l_passes_last) {}
 
 HW_TEST(m_quick_exits_with_status_zero) { std::quick_exit(0); }
 
+HW_TEST(n_underscore_exits_with_status_zero) { ::_exit(0); }
+
+HW_TEST(o_underscore_capital_exits_with_status_zero) { std::_Exit(0); }
+
+// The status a worker ends with when a test has closed its connection to the harness.
+HW_TEST(p_exits_with_the_status_of_a_lost_connection) { std::exit(121); }
+
 // Not in the default run: the time-limit tests pick them by name.
 HW_TEST_IGNORED(hangs) {
   std::printf("before the hang\n");
