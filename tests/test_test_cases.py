@@ -151,8 +151,12 @@ class SelectionTest(ProgramTestCase):
         self.assertEqual(verdicts(sample(["bench"]).stdout), {"bench_sum": "ok"})
         result = sample(["--bench", "bench"])
         self.assertEqual(result.status, 0)
-        self.assertRegex(result.stdout, rb"test bench_sum \.\.\. bench: [\d,]+ ns/iter "
-                                        rb"\(\+/- [\d,]+\)\n")
+        # Whole nanoseconds grouped in threes, or (below 1 ns, as an optimised build may
+        # measure this body) decimals, the deviation with as many as the median.
+        self.assertRegex(result.stdout, rb"test bench_sum \.\.\. bench: "
+                                        rb"(\d{1,3}(,\d{3})* ns/iter \(\+/- \d{1,3}(,\d{3})*\)"
+                                        rb"|[01]\.\d\d ns/iter \(\+/- [\d,]+\.\d\d\)"
+                                        rb"|0\.\d{3} ns/iter \(\+/- [\d,]+\.\d{3}\))\n")
         self.assertIn(b"0 passed; 0 failed; 0 ignored; 1 measured;", result.stdout)
 
     def test_listing_shows_each_test_then_the_summary(self):

@@ -174,8 +174,8 @@ Expected<bool, IoError> JunitWriter::run_finish(const RunCounts& counts) {
       return unexpected(std::move(written.error()));
     }
   }
-  const std::string_view closing[] = {"<system-out/>", "<system-err/>", "</testsuite>",
-                                      "</testsuites>", "\n"};
+  // The closing tags together, then the line feed that passes the document on.
+  const std::string_view closing[] = {"<system-out/><system-err/></testsuite></testsuites>", "\n"};
   if (auto written = write_all(closing); !written) {
     return unexpected(std::move(written.error()));
   }

@@ -27,9 +27,10 @@ void append_junit_testcase(std::string& element, const TestResult& result);
 void append_xml_text(std::string& document, std::string_view text);
 
 // The declaration is written at run start, every other piece at run finish, each as a write
-// request of its own (the testcase elements together one piece); only the last piece, the
-// line feed, passes the document on. The testcase elements are kept until then. A listing in this
-// format is written by PrettyWriter, so the listing operations write nothing.
+// request of its own (the testcase elements together one piece, the closing tags another);
+// only the last piece, the line feed, passes the document on. The testcase elements are kept
+// until then. A listing in this format is written by PrettyWriter, so the listing operations
+// write nothing.
 class JunitWriter final : public ReportWriter {
  public:
   explicit JunitWriter(OutputSink sink) : sink_(std::move(sink)) {}

@@ -175,13 +175,15 @@ class WorkerPool {
     }
     watched.push_back(pollfd{settings_.interrupt_descriptor, POLLIN, 0});
     int timeout = -1;
-    const std::optional<std::uint64_t> deadline = scheduler_.nearest_deadline();
-    if (deadline) {
+    bool due = false;  // a deadline had come before the wait
+    if (const std::optional<std::uint64_t> deadline = scheduler_.nearest_deadline()) {
       const std::uint64_t now = monotonic_nanoseconds();
       const std::uint64_t wait = *deadline > now ? *deadline - now : 0;
+      due = wait == 0;
       timeout = static_cast<int>(std::min<std::uint64_t>((wait + 999'999) / 1'000'000, 60'000));
     }
-    if (::poll(watched.data(), watched.size(), timeout) < 0) {
+    const int events = ::poll(watched.data(), watched.size(), timeout);
+    if (events < 0) {
       interrupt_seen_ = readable(settings_.interrupt_descriptor);
       return {};  // interrupted by a signal: look again
     }
@@ -204,9 +206,10 @@ class WorkerPool {
         return handled;
       }
     }
-    // A test that started meanwhile has its deadline after this one (or, with a limit of
-    // 0, is found by the next wait, which then does not block).
-    if (!deadline || monotonic_nanoseconds() < *deadline) {
+    // The deadlines are looked at when the wait ran out, or when one had come before it; a
+    // deadline that comes while the workers keep the wait short is found by the next wait,
+    // which then does not block.
+    if (events != 0 && !due) {
       return {};
     }
     return handle_deadlines();
