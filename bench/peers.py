@@ -52,6 +52,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import generate_cases  # noqa: E402
 import test_cases  # noqa: E402
+from test_cases import load, log  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "bench-peers"
@@ -90,15 +91,6 @@ IN_PROCESS = GATE_ARGS + ["--force-run-in-process"]
 # Output cases: (kind, tests, bytes per test).
 OUTPUT_CASES = (("output_1mib", 100, 1 << 20), ("output_1kib", 1_000, 1 << 10))
 FAILING_COUNT = 1_000
-
-
-def log(*parts):
-    print(*parts, file=sys.stderr, flush=True)
-
-
-def load():
-    with open("/proc/loadavg") as loadavg:
-        return " ".join(loadavg.read().split()[:3])
 
 
 # Peers.

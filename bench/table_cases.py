@@ -21,7 +21,6 @@ Not part of the CI's pass or fail; the machine's load average is printed with th
 """
 
 import argparse
-import os
 import pathlib
 import re
 import shutil
@@ -33,6 +32,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import generate_cases  # noqa: E402
+from test_cases import load, log, run_checked  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "bench-tables"
@@ -91,20 +91,6 @@ ALONE = """\
 
 HW_TEST(alone) { const int value = 42; HW_ASSERT_EQ(value, 42); }
 """
-
-
-def log(*parts):
-    print(*parts, file=sys.stderr, flush=True)
-
-
-def run_checked(command, **kwargs):
-    log("$", " ".join(str(part) for part in command))
-    kwargs.setdefault("stdout", sys.stderr)
-    subprocess.run([str(part) for part in command], check=True, **kwargs)
-
-
-def load():
-    return "{:.2f} {:.2f} {:.2f}".format(*os.getloadavg())
 
 
 def build(jobs):
