@@ -5,7 +5,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/child_process.h"
 #include "runner/standard_streams.h"
 
 namespace hwsuite {
@@ -108,31 +108,6 @@ void capture_next_test(CaptureFile* capture) {
       }
     }
   }
-}
-
-void wait_for(pid_t pid, int& status) {
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// Waits until `pid` has ended, leaving it to be reaped, so that its process id (and the
-// process group of that number) cannot be reused meanwhile.
-void wait_until_ended(pid_t pid) {
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
-}
-
-int open_process_descriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long descriptor = ::syscall(SYS_pidfd_open, pid, 0);
-  if (descriptor >= 0) {
-    static_cast<void>(::fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC));
-    return static_cast<int>(descriptor);
-  }
-#endif
-  static_cast<void>(pid);
-  return -1;
 }
 
 }  // namespace
@@ -286,24 +261,13 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
     ::close(commands[1]);
     return nullptr;
   }
-  const pid_t parent = ::getpid();
-  std::fflush(nullptr);
-  flush_standard_streams();
-  const pid_t pid = ::fork();
+  const pid_t pid = fork_child(others);
   if (pid == 0) {
     ::close(commands[1]);
     ::close(results[0]);
-    for (const int descriptor : others) {
-      ::close(descriptor);
-    }
     // A process group of its own: a test that signals its group reaches its worker, never the
     // harness, and what the tests start can be ended with the worker.
     ::setpgid(0, 0);
-    // The worker does not outlive the harness, and behaves as an ordinary process.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) {
-      ::_exit(0);
-    }
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
@@ -415,7 +379,7 @@ int WorkerProcess::end(bool kill) {
     ::close(ended_);
     ended_ = -1;
   }
-  wait_for(pid_, status);
+  status = wait_for_child(pid_);
   pid_ = -1;
   return status;
 }
