@@ -84,6 +84,8 @@ class ApprovedOutputTest(ProgramTestCase):
     def test_no_approved_file_is_left_over(self):
         expected = {"%s.%s" % (case, kind) for case, _, _ in CASES for kind in ("out", "err", "log")}
         for name in sorted(os.listdir(APPROVED)):
+            if os.path.isdir(os.path.join(APPROVED, name)):
+                continue  # another program's approved reports, checked by its own test
             with self.subTest(file=name):
                 self.assertIn(name, expected, "no case writes this file; remove it")
 

@@ -10,6 +10,7 @@
 //   HW_TEST_F(Radio, answers_a_ping) { HW_ASSERT(radio.ping()); }   // a fresh Radio per test
 //   HW_TEST_EACH(decodes, frames, frame) { HW_ASSERT(decode(frame.bytes).ok()); }
 //   HW_BENCH(decode_speed, bench) { bench.iter([&] { decode(frame); }); }
+//   HW_TEST(parses) { Parser p; HW_SECTION("empty") { ... } HW_SECTION("full") { ... } }
 //
 // Link hwsuite::main (or hwsuite::hwsuite and call hwsuite::run_registered_tests from your
 // own main). Each declaration puts one pointer into a section of the executable that the
@@ -483,6 +484,31 @@ template <typename... Context>
   fail_with_context(failure);
 }
 
+// HW_SECTION: whether the run of the body enters the section `name` at `file`:`line` (1, or 2
+// when it runs untracked, outside a test or on a thread the test started), or passes it by (0).
+int enter_section(const char* file, int line, const char* name);
+// Leaves the section entered last.
+void leave_section();
+
+// One section met by the body: entered or passed by, and left at the end of its scope,
+// however the scope ends.
+class SectionGuard {
+ public:
+  SectionGuard(const char* file, int line, const char* name)
+      : entered_(enter_section(file, line, name)) {}
+  ~SectionGuard() {
+    if (entered_ == 1) {
+      leave_section();
+    }
+  }
+  SectionGuard(const SectionGuard&) = delete;
+  SectionGuard& operator=(const SectionGuard&) = delete;
+  explicit operator bool() const { return entered_ != 0; }
+
+ private:
+  int entered_;
+};
+
 // HW_SKIP: records the reason and ends the test, which is then reported as ignored.
 [[noreturn]] void skip_test(const char* file, int line, const char* reason);
 
@@ -872,5 +898,15 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 #define HW_FAIL(message, ...) \
   ::hwsuite::detail::fail(__FILE__, __LINE__, (message)__VA_OPT__(, ) __VA_ARGS__)
 
-// Ends the test here; it is reported as ignored, with `reason` (a C string).
+// A section of a test's body: the block after it. The body runs once for each path through
+// its sections, from the top each time (a fixture made afresh), and enters only the sections
+// on that path, so that the code before a section is the shared set-up of all those inside it.
+// Sections nest, and may sit in loops and under conditions. `name` is a C string.
+#define HWSUITE_SECTION_GUARD_(line) HWSUITE_CONCAT_(hwsuite_section_, line)
+#define HW_SECTION(name)                                                                         \
+  if (const ::hwsuite::detail::SectionGuard HWSUITE_SECTION_GUARD_(__LINE__){__FILE__, __LINE__, \
+                                                                             (name)})
+
+// Ends the test here; it is reported as ignored, with `reason` (a C string). In a section it
+// ends that path alone: the test is skipped when every path it ran skipped.
 #define HW_SKIP(reason) ::hwsuite::detail::skip_test(__FILE__, __LINE__, (reason))

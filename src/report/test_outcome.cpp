@@ -42,6 +42,10 @@ std::string failure_text(const FailureRecord& failure) {
     text += ':';
     text += decimal(failure.line);
   }
+  if (!failure.section.empty()) {
+    text += "\n  in section ";
+    text += failure.section;
+  }
   return text;
 }
 
@@ -119,6 +123,7 @@ void encode_outcome(const TestOutcome& outcome, std::string& bytes) {
     put_number(bytes, failure.line);
     put_number(bytes, static_cast<std::uint64_t>(failure.origin) * 2 + (failure.fatal ? 1 : 0));
     put_text(bytes, failure.message);
+    put_text(bytes, failure.section);
   }
 }
 
@@ -139,7 +144,7 @@ bool decode_outcome(std::string_view bytes, TestOutcome& outcome) {
     if (!reader.text(failure.file) || !reader.number(line) || line > UINT32_MAX ||
         !reader.number(kind) ||
         kind / 2 > static_cast<std::uint64_t>(FailureOrigin::foreign_exception) ||
-        !reader.text(failure.message)) {
+        !reader.text(failure.message) || !reader.text(failure.section)) {
       return false;
     }
     failure.line = static_cast<std::uint32_t>(line);

@@ -34,6 +34,8 @@ struct FailureRecord {
   FailureOrigin origin = FailureOrigin::check;
   bool fatal = true;
   std::string message;
+  // The sections the failure happened in, as `"parses" / "with spaces"`; empty outside any.
+  std::string section{};
   bool operator==(const FailureRecord&) const = default;
 };
 
@@ -47,7 +49,7 @@ struct TestOutcome {
 };
 
 // The text of one failure as a report shows it: the harness's words, the message, then
-// "\n  at FILE:LINE" when the record has a file.
+// "\n  at FILE:LINE" when the record has a file, and "\n  in section PATH" when it has one.
 std::string failure_text(const FailureRecord& failure);
 
 // The failure message of a test: the text of each failure, one after another, each on lines of

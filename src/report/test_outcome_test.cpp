@@ -15,7 +15,8 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
        "killed",
        {{"a.cpp", 7, FailureOrigin::check, false, "x < y\n   left: 2"},
         {"", 0, FailureOrigin::exception, true, std::string("nul \0 byte", 10)},
-        {"b.cpp", UINT32_MAX, FailureOrigin::foreign_exception, true, ""}}},
+        {"b.cpp", UINT32_MAX, FailureOrigin::foreign_exception, true, ""},
+        {"c.cpp", 2, FailureOrigin::message, true, "m", R"("outer" / "in \"ner")"}}},
   };
   for (const TestOutcome& outcome : outcomes) {
     std::string bytes = "prefix";
@@ -42,6 +43,11 @@ TEST(TestOutcome, HasAFailureMessageOnlyWhenItFailed) {
   const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b"};
   EXPECT_EQ(failure_message({Verdict::failed, "", {check}}),
             "assertion failed: a == b\n  at t.cpp:9");
+  const FailureRecord in_section{"t.cpp", 4, FailureOrigin::check, false, "x", R"("a" / "b")"};
+  const FailureRecord thrown{"", 0, FailureOrigin::exception, true, "boom", R"("a")"};
+  EXPECT_EQ(failure_message({Verdict::failed, "", {in_section, thrown}}),
+            "check failed: x\n  at t.cpp:4\n  in section \"a\" / \"b\"\n"
+            "the test threw an exception: boom\n  in section \"a\"");
   EXPECT_EQ(failure_message({Verdict::exited, "the test ended its process with exit status 3", {}}),
             "the test ended its process with exit status 3");
   EXPECT_EQ(failure_message({Verdict::skipped, "no rig", {}}), "");

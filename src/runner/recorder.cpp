@@ -10,6 +10,7 @@
 #include "base/decimal.h"
 #include "base/system.h"
 #include "hwsuite/hwsuite.h"
+#include "runner/section_tracker.h"
 
 namespace hwsuite {
 
@@ -42,6 +43,13 @@ struct Recording {
   std::size_t kept_bytes = 0;
   std::size_t dropped = 0;
   std::optional<std::string> skip_reason;
+  // The sections of the test, and what its paths did so far: a path skipped, one passed.
+  SectionTracker sections;
+  std::size_t failures_before_path = 0;
+  bool path_skipped = false;
+  bool a_path_passed = false;
+  // The sections an exception left, for its failure, recorded once it is caught.
+  std::string unwound_path;
 };
 
 // Set by ChecksGoOn on the thread that runs the test, the only one that reads it.
@@ -78,6 +86,33 @@ void begin_recording() {
   state.kept_bytes = 0;
   state.dropped = 0;
   state.skip_reason.reset();
+  state.sections.begin_test();
+  state.sections.begin_run();
+  state.failures_before_path = 0;
+  state.path_skipped = false;
+  state.a_path_passed = false;
+  state.unwound_path.clear();
+}
+
+bool another_path() {
+  Recording& state = recording();
+  if (state.sections.empty()) {
+    return false;  // only the test's thread adds sections: no lock for a test without any
+  }
+  Lock lock(state.mutex);
+  const std::size_t failures = state.failures.size() + state.dropped;
+  if (!state.path_skipped && failures == state.failures_before_path &&
+      state.sections.entered_one()) {
+    state.a_path_passed = true;
+  }
+  if (!state.sections.end_run()) {
+    return false;
+  }
+  state.sections.begin_run();
+  state.failures_before_path = failures;
+  state.path_skipped = false;
+  state.unwound_path.clear();
+  return true;
 }
 
 TestOutcome end_recording() {
@@ -95,7 +130,7 @@ TestOutcome end_recording() {
   }
   if (!outcome.failures.empty()) {
     outcome.verdict = Verdict::failed;
-  } else if (state.skip_reason) {
+  } else if (state.skip_reason && !state.a_path_passed) {
     outcome.verdict = Verdict::skipped;
     outcome.reason = std::move(*state.skip_reason);
   }
@@ -116,8 +151,11 @@ bool record_failure(FailureRecord failure) {
     ++state.dropped;
     return fatal;
   }
+  if (failure.section.empty()) {
+    failure.section = state.sections.path();
+  }
   cut(failure.message, k_kept_failure_bytes - state.kept_bytes);
-  state.kept_bytes += failure.message.size() + failure.file.size();
+  state.kept_bytes += failure.message.size() + failure.file.size() + failure.section.size();
   state.failures.push_back(std::move(failure));
   return fatal;
 }
@@ -125,7 +163,11 @@ bool record_failure(FailureRecord failure) {
 void record_skip(std::string reason) {
   Recording& state = recording();
   Lock lock(state.mutex);
-  if (state.active && !state.skip_reason) {
+  if (!state.active) {
+    return;
+  }
+  state.path_skipped = true;
+  if (!state.skip_reason) {
     cut(reason, k_kept_failure_bytes);
     state.skip_reason = std::move(reason);
   }
@@ -143,6 +185,12 @@ void record_current_exception() {
   } catch (...) {
     failure.origin = FailureOrigin::foreign_exception;
   }
+  {
+    Recording& state = recording();
+    Lock lock(state.mutex);
+    failure.section = std::move(state.unwound_path);
+    state.unwound_path.clear();
+  }
   static_cast<void>(record_failure(std::move(failure)));
 }
 
@@ -151,6 +199,26 @@ ChecksGoOn::ChecksGoOn() : before_(checks_go_on) { checks_go_on = true; }
 ChecksGoOn::~ChecksGoOn() { checks_go_on = before_; }
 
 namespace detail {
+
+int enter_section(const char* file, int line, const char* name) {
+  Recording& state = recording();
+  Lock lock(state.mutex);
+  if (!state.active || pthread_equal(pthread_self(), state.test_thread) == 0) {
+    return 2;  // outside a test, or on a thread it started: run it, untracked
+  }
+  state.unwound_path.clear();
+  return state.sections.enter(file, line, name) ? 1 : 0;
+}
+
+void leave_section() {
+  Recording& state = recording();
+  Lock lock(state.mutex);
+  const bool early = std::uncaught_exceptions() > 0;
+  if (early && state.unwound_path.empty()) {
+    state.unwound_path = state.sections.path();  // the innermost section the exception left
+  }
+  state.sections.leave(early);
+}
 
 void stop_test() {
   if (on_another_thread(recording())) {

@@ -27,8 +27,14 @@ inline constexpr std::size_t k_kept_failure_bytes = std::size_t{1} << 20;
 // Starts recording a test run by the calling thread, dropping anything recorded before.
 void begin_recording();
 
+// After a run of the test's body: true when its sections owe it another run, which starts
+// then (from the top, with the failures so far kept). False at once for a test that met no
+// section.
+bool another_path();
+
 // Stops recording and returns what the test did: failed when a failure was recorded (in the
-// order recorded), else skipped when it skipped itself (with its reason), else passed.
+// order recorded, over all its paths), else skipped when it skipped itself (with its reason)
+// on every path it ran, else passed.
 TestOutcome end_recording();
 
 // Records a failure. True when the test is to stop here: the failure is fatal. Outside a test

@@ -81,19 +81,23 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
   }
 }
 
-// Runs the body with the recorder on; what it recorded, and what left it.
+// Runs the body with the recorder on, once per path of its sections; what it recorded, and
+// what left it.
 TestOutcome record_body(const TestCase& test, BenchState& state) {
   begin_recording();
-  try {
-    if (test.benchmark) {
-      Bencher bencher(&state);
-      test.bench(bencher);
-    } else {
-      test.run_test();
+  // Once, and again from the top (a fresh fixture included) for each path of its sections.
+  do {
+    try {
+      if (test.benchmark) {
+        Bencher bencher(&state);
+        test.bench(bencher);
+      } else {
+        test.run_test();
+      }
+    } catch (...) {
+      record_current_exception();
     }
-  } catch (...) {
-    record_current_exception();
-  }
+  } while (another_path());
   return end_recording();
 }
 
