@@ -11,6 +11,7 @@
 //   HW_TEST_EACH(decodes, frames, frame) { HW_ASSERT(decode(frame.bytes).ok()); }
 //   HW_BENCH(decode_speed, bench) { bench.iter([&] { decode(frame); }); }
 //   HW_TEST(parses) { Parser p; HW_SECTION("empty") { ... } HW_SECTION("full") { ... } }
+//   HW_TEST(rejects_null) { HW_ASSERT_DIES(decode(nullptr), "null frame"); }
 //
 // Link hwsuite::main (or hwsuite::hwsuite and call hwsuite::run_registered_tests from your
 // own main). Each declaration puts one pointer into a section of the executable that the
@@ -656,6 +657,47 @@ bool what_failed(const CheckSite& site, const char* expression, const char* type
   return failure.record();
 }
 
+// HW_ASSERT_DIES, HW_ASSERT_EXITS and their HW_CHECK forms: runs a statement in a child
+// process forked at the check, and judges how the child ended and what it wrote to its
+// standard error.
+class DeathTest {
+ public:
+  // `expected_status` is the exit status the child is to end with, or -1 for any signal or
+  // non-zero status; `text` is what its standard error is to contain (a C string).
+  DeathTest(const CheckSite& site, const char* statement, int expected_status, const char* text);
+  ~DeathTest();
+  DeathTest(const DeathTest&) = delete;
+  DeathTest& operator=(const DeathTest&) = delete;
+
+  // Forks the child. True in the child, which is to run the statement and then call
+  // child_returned (or child_threw from a catch); false in this process once the child ended.
+  bool in_child();
+  // The child's ends, straight to the system: no exit handler runs and no buffer is flushed.
+  [[noreturn]] void child_returned();
+  [[noreturn]] void child_threw();
+
+  // Records the check's failure when the child did not end as expected, with `context`, and
+  // stops the test when the check is fatal.
+  template <typename... Context>
+  void judge(const Context&... context) {
+    if (!passed_) {
+      CheckFailure failure(site_);
+      describe(failure);
+      record_failure(failure, context...);
+    }
+  }
+
+ private:
+  void describe(CheckFailure& failure);
+
+  CheckSite site_;
+  const char* statement_;
+  int expected_status_;
+  const char* text_;
+  bool passed_ = false;
+  void* child_ = nullptr;  // the harness's record of the child: how it ended, what it wrote
+};
+
 template <typename Body>
 void call_repeatedly(void* body, unsigned long long iterations) {
   for (unsigned long long i = 0; i < iterations; ++i) {
@@ -893,6 +935,36 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
       ::hwsuite::detail::stop_test();                                                           \
     }                                                                                           \
   } while (false)
+
+// Death tests: `statement` runs in a child process forked at the check, which ends as soon
+// as the statement does, never returning into the test (the statement is the body of a
+// lambda, so that even a `return` in it ends only the statement). HW_ASSERT_DIES passes when the
+// child is killed by a signal or exits with a non-zero status, and its standard error contains
+// `text` (a C string; "" takes any); HW_ASSERT_EXITS when it exits with `status` and its
+// standard error contains `text`. A failure shows how the child ended and what it wrote. See
+// the README's "Death tests" for what a statement may do when tests run in process.
+#define HWSUITE_DEATH_(fatal, statement, status, text, expression, ...)                            \
+  do {                                                                                             \
+    ::hwsuite::detail::DeathTest hwsuite_death_(HWSUITE_SITE_(fatal), expression, status, (text)); \
+    if (hwsuite_death_.in_child()) {                                                               \
+      try {                                                                                        \
+        [&]() { statement; }();                                                                    \
+      } catch (...) {                                                                              \
+        hwsuite_death_.child_threw();                                                              \
+      }                                                                                            \
+      hwsuite_death_.child_returned();                                                             \
+    }                                                                                              \
+    hwsuite_death_.judge(__VA_ARGS__);                                                             \
+  } while (false)
+
+#define HW_ASSERT_DIES(statement, text, ...) \
+  HWSUITE_DEATH_(true, statement, -1, text, #statement, __VA_ARGS__)
+#define HW_ASSERT_EXITS(statement, status, text, ...) \
+  HWSUITE_DEATH_(true, statement, status, text, #statement, __VA_ARGS__)
+#define HW_CHECK_DIES(statement, text, ...) \
+  HWSUITE_DEATH_(false, statement, -1, text, #statement, __VA_ARGS__)
+#define HW_CHECK_EXITS(statement, status, text, ...) \
+  HWSUITE_DEATH_(false, statement, status, text, #statement, __VA_ARGS__)
 
 // Ends the test with a failure carrying `message` (a C string), then the context.
 #define HW_FAIL(message, ...) \

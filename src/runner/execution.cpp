@@ -15,6 +15,7 @@
 
 #include "base/decimal.h"
 #include "base/system.h"
+#include "runner/death_checks.h"
 #include "runner/process_exit.h"
 #include "runner/scheduler.h"
 #include "runner/standard_streams.h"
@@ -396,6 +397,9 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
       capture->reset();
     }
     in_this_process.running(tests[index]);
+    const std::optional<std::uint64_t> limit = stop_limit(settings);
+    set_death_test_deadline(limit ? std::optional<std::uint64_t>(monotonic_nanoseconds() + *limit)
+                                  : std::nullopt);
     Execution execution = run_here(*tests[index], settings);
     std::fflush(nullptr);
     flush_standard_streams();
