@@ -14,16 +14,24 @@ from run_program import GATE_ENV, ProgramTestCase, normalise_time, program, run
 from test_sections import CASES, approved_cases, in_process, no_file_is_left_over
 
 HANGS = ["--include-ignored", "--exact", "death::hangs"]
+GRANDCHILD = ["--include-ignored", "--exact", "death::grandchild_holds_stderr"]
 
 
 def deaths(args, env=None):
     return run(args, env=dict(GATE_ENV, **(env or {})), executable=program("death_tests"))
 
 
+def one_test_report(name, verdict, body=""):
+    return ("\nrunning 1 test\ntest %s ... %s\n%s\ntest result: %s. %d passed; %d failed; 0 ignored; "
+            "0 measured; 16 filtered out; finished in {t}s\n\n"
+            % (name, verdict, body, "ok" if verdict == "ok" else "FAILED",
+               verdict == "ok", verdict != "ok"))
+
+
 def hangs_report(reason):
     return ("\nrunning 1 test\ntest death::hangs ... FAILED\n\nfailures:\n\n"
             "---- death::hangs stdout ----\n%s\n\nfailures:\n    death::hangs\n\n"
-            "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 15 filtered out; "
+            "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 16 filtered out; "
             "finished in {t}s\n\n" % reason)
 
 
@@ -70,3 +78,14 @@ class ChildAtTheLimitTest(ProgramTestCase):
                                   result.status), (expected, b"", 101))
                 with open(pid_file) as file:
                     self.assertTrue(process_is_gone(int(file.read())))
+
+    def test_a_process_the_child_started_does_not_hold_the_check(self):
+        # Were the check to wait for the end of the child's standard error, it would reach the
+        # 1 s limit: the test would be stopped in a worker and its check would fail in process.
+        for where, args in (("workers", GRANDCHILD), ("in process", in_process(GRANDCHILD))):
+            with self.subTest(where=where):
+                result = deaths(args, env={"HWSUITE_TEST_TIMEOUT": "1"})
+                self.assertEqual((normalise_time(result.stdout).decode(), result.stderr,
+                                  result.status),
+                                 (one_test_report("death::grandchild_holds_stderr", "ok"), b"",
+                                  0))

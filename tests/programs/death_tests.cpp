@@ -111,3 +111,18 @@ HW_TEST(in_a_section) {
 // A child that outlives the test's limit is killed with it. It writes its process id to the
 // file HANG_PID_FILE names, for the test to see that it is gone.
 HW_TEST_IGNORED(hangs) { HW_ASSERT_DIES(hang_here(), ""); }
+
+// A process the statement started keeps the child's standard error open after the child died:
+// the check ends with the child, not with the pipe (the process ends by itself 3 s later).
+HW_TEST_IGNORED(grandchild_holds_stderr) {
+  HW_ASSERT_DIES(
+      {
+        if (::fork() == 0) {
+          ::sleep(3);
+          ::_exit(0);
+        }
+        std::fputs("dying\n", stderr);
+        std::abort();
+      },
+      "dying");
+}
