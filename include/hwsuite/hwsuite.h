@@ -173,14 +173,23 @@ struct UnsignedOf<T, true> {
 };
 #endif
 
-// The number of elements of a table: an array, or a container whose size is a constant.
-template <typename Element, unsigned long Size>
-constexpr unsigned long table_size(const Element (&)[Size]) {
-  return Size;
+// The number of elements of a table: an array (of no elements too, which g++ allows), or a
+// container whose size is a constant.
+template <typename Table, typename = void>
+struct HasSize : std::false_type {};
+template <typename Table>
+struct HasSize<Table, Void<decltype(declared_value<const Table&>().size())>> : std::true_type {};
+template <typename Table>
+constexpr unsigned long table_size(const Table& table, std::false_type /* an array */) {
+  return sizeof(table) / sizeof(table[0]);
 }
 template <typename Table>
-constexpr auto table_size(const Table& table) -> decltype(table.size()) {
-  return table.size();
+constexpr unsigned long table_size(const Table& table, std::true_type /* size() */) {
+  return static_cast<unsigned long>(table.size());
+}
+template <typename Table>
+constexpr unsigned long table_size(const Table& table) {
+  return table_size(table, HasSize<Table>{});
 }
 
 template <typename Table>
@@ -191,7 +200,7 @@ using TableElement = Plain<decltype(declared_value<const Table&>()[0])>;
 template <typename Table, typename = void>
 struct IsGrowable : std::false_type {};
 template <typename Table>
-struct IsGrowable<Table, Void<decltype(declared_value<Table&>().push_back(
+struct IsGrowable<Table, Void<decltype(declared_value<Plain<Table>&>().push_back(
                              declared_value<const TableElement<Table>&>()))>> : std::true_type {};
 
 // The label of a table's element: its `name` member when that is a string.
@@ -526,6 +535,7 @@ void show_value(ValueText& text, const T& value) {
 // The end of a check's arguments: the checks' macros put it after the context, so that a check
 // with no context needs no empty macro argument.
 struct ContextEnd {};
+constexpr ContextEnd k_context_end{};
 
 // A context argument: text as it is, any other value as a comparison shows it.
 template <typename T>
@@ -894,19 +904,125 @@ int run_registered_tests(int argc, char** argv);
 // The suite of the markers that follow, found by overload resolution at each marker: a
 // suite declared in the marker's namespace hides those around it, and one declared in the same
 // scope (an `int` overload) is a better match than the file's default (a `long` one).
+//
+// The names of an anonymous namespace stay visible after it closes, as if declared around it.
+// So a suite declared in one is of another name, hwsuite_anonymous_suite_, which only the
+// markers inside an anonymous namespace look up (they know where they are from the name the
+// compiler gives a function of theirs), falling back to the suite around it. Each HW_SUITE
+// declares both names, one of them a fallback that only a scope with no other suite uses.
+namespace hwsuite {
+namespace detail {
+
+// A suite declared in an anonymous namespace: its name, and the full name of a function
+// declared beside it, which shows where it is.
+struct AnonymousSuite {
+  const char* name;
+  const char* where;
+};
+
+// Whether a function's full name, as __PRETTY_FUNCTION__ gives it, puts the function in an
+// anonymous namespace ("{anonymous}::" with g++, "(anonymous namespace)::" with clang).
+constexpr bool in_anonymous_namespace(const char* function) {
+  for (unsigned long i = 0; function[i] != '\0'; ++i) {
+    if (function[i] == '{' || function[i] == '(') {
+      const char* word = "anonymous";
+      unsigned long at = 0;
+      while (word[at] != '\0' && function[i + 1 + at] == word[at]) {
+        ++at;
+      }
+      if (word[at] == '\0') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Where the namespaces of a function's full name end: at its last "::" (0 when it has none).
+constexpr unsigned long scope_end(const char* function) {
+  unsigned long end = 0;
+  for (unsigned long i = 0; function[i] != '\0'; ++i) {
+    if (function[i] == ':' && function[i + 1] == ':') {
+      end = i;
+    }
+  }
+  return end;
+}
+
+// Whether the function `inner` is declared in the namespace of `outer`, or one inside it (the
+// two are declared alike, so that their full names differ only from their namespaces on).
+constexpr bool declared_within(const char* inner, const char* outer) {
+  const unsigned long outer_end = scope_end(outer);
+  if (outer_end == 0 || scope_end(inner) < outer_end) {
+    return false;
+  }
+  for (unsigned long i = 0; i < outer_end; ++i) {
+    if (inner[i] != outer[i]) {
+      return false;
+    }
+  }
+  return inner[outer_end] == ':';
+}
+
+// The suite of a marker: the suite of an anonymous namespace that the marker is in, else the
+// suite of its scope.
+constexpr const char* marker_suite(AnonymousSuite anonymous, const char* (*where)(),
+                                   const char* suite) {
+  return anonymous.name != nullptr && declared_within(where(), anonymous.where) ? anonymous.name
+                                                                                : suite;
+}
+
+// The parameter of a suite's two functions: `int` for the one of its name; for the other, a
+// type that 0 converts to only through a constructor, so that it is chosen only when nothing
+// else is found, and gives what was there before: the suite around an anonymous namespace,
+// or no anonymous suite.
+struct SuiteFallback {
+  constexpr SuiteFallback(int) {}  // NOLINT: converts from 0 on purpose
+};
+template <bool Chosen>
+struct SuiteParameter {
+  using type = int;
+};
+template <>
+struct SuiteParameter<false> {
+  using type = SuiteFallback;
+};
+
+}  // namespace detail
+}  // namespace hwsuite
+
 constexpr const char* hwsuite_suite_(long) { return ""; }
+constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
+  return {nullptr, nullptr};
+}
 
 #define HWSUITE_CONCAT_(a, b) a##b
+#define HWSUITE_LINE_CONCAT_(a, line) HWSUITE_CONCAT_(a, line)
+
+// Each marker first defines a function that shows where it is (its full name, as
+// __PRETTY_FUNCTION__ gives it, names its namespaces). Its name says what to do when a test's
+// name is used twice in one scope, so that the compiler's first error, a redefinition, names
+// the fix.
+#define HWSUITE_WHERE_(name) HWSUITE_CONCAT_(hwsuite_rename_one_of_two_tests_named_, name)
+#define HWSUITE_ONCE_(name)                                             \
+  [[gnu::unused]] static constexpr const char* HWSUITE_WHERE_(name)() { \
+    return __PRETTY_FUNCTION__;                                         \
+  }                                                                     \
+  static_assert(true, "")
 
 // The section holds one pointer per declared test; `used` keeps it from being dropped. The full
 // name is joined when compiling, so it lives in static storage like the marker's name.
 #define HWSUITE_DECLARE_(name, kind, message, test_function, bench_function, table)             \
+  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, name) =                       \
+      ::hwsuite::detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name),       \
+                                      hwsuite_suite_(0));                                       \
   static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, name) =                                  \
-      ::hwsuite::detail::join_name<::hwsuite::detail::joined_size(hwsuite_suite_(0), #name)>(   \
-          hwsuite_suite_(0), #name);                                                            \
+      ::hwsuite::detail::join_name<::hwsuite::detail::joined_size(                              \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, name), #name)>(                                    \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, name), #name);                                     \
   static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, name) = {           \
       HWSUITE_CONCAT_(hwsuite_name_, name).text,                                                \
-      hwsuite_suite_(0),                                                                        \
+      HWSUITE_CONCAT_(hwsuite_suite_of_, name),                                                 \
       __FILE__,                                                                                 \
       __LINE__,                                                                                 \
       kind,                                                                                     \
@@ -919,6 +1035,7 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
   HWSUITE_CONCAT_(hwsuite_entry_pointer_, name) = &HWSUITE_CONCAT_(hwsuite_entry_, name)
 
 #define HWSUITE_TEST_(name, kind, message)                                                        \
+  HWSUITE_ONCE_(name);                                                                            \
   static void HWSUITE_CONCAT_(hwsuite_test_, name)();                                             \
   HWSUITE_DECLARE_(name, kind, message, &HWSUITE_CONCAT_(hwsuite_test_, name), nullptr, nullptr); \
   static void HWSUITE_CONCAT_(hwsuite_test_, name)()
@@ -926,12 +1043,38 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 #define HWSUITE_SELECT_SHOULD_FAIL_(name, message, ...) \
   HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::should_fail, message)
 
-// Names the tests declared after it in the current scope (the file, or a namespace) "SUITE::NAME".
-// A suite's name is one identifier or several joined by "::"; one suite per scope.
-#define HW_SUITE(...)                                                                       \
-  [[gnu::unused]] static constexpr const char* hwsuite_suite_(int) { return #__VA_ARGS__; } \
-  static_assert(::hwsuite::detail::is_suite_name(#__VA_ARGS__),                             \
-                "HW_SUITE takes identifiers joined by ::, such as HW_SUITE(codec::ini)")
+// Names the tests declared after it in the current scope (the file, or a namespace, anonymous
+// or not) "SUITE::NAME". A suite's name is one identifier or several joined by "::"; one suite
+// per scope.
+#define HW_SUITE(...)                                                                          \
+  struct hwsuite_one_HW_SUITE_per_scope__put_the_tests_of_another_suite_in_a_namespace {};     \
+  static_assert(::hwsuite::detail::is_suite_name(#__VA_ARGS__),                                \
+                "HW_SUITE takes identifiers joined by ::, such as HW_SUITE(codec::ini)");      \
+  [[gnu::unused]] static constexpr const char* HWSUITE_LINE_CONCAT_(hwsuite_suite_where_,      \
+                                                                    __LINE__)() {              \
+    return __PRETTY_FUNCTION__;                                                                \
+  }                                                                                            \
+  static constexpr const char* HWSUITE_LINE_CONCAT_(hwsuite_outer_suite_, __LINE__) =          \
+      hwsuite_suite_(0);                                                                       \
+  [[gnu::unused]] static constexpr const char* hwsuite_suite_(                                 \
+      ::hwsuite::detail::SuiteParameter<!::hwsuite::detail::in_anonymous_namespace(            \
+          HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())>::type) {                    \
+    return ::hwsuite::detail::in_anonymous_namespace(                                          \
+               HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())                         \
+               ? HWSUITE_LINE_CONCAT_(hwsuite_outer_suite_, __LINE__)                          \
+               : #__VA_ARGS__;                                                                 \
+  }                                                                                            \
+  [[gnu::unused]] static constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_( \
+      ::hwsuite::detail::SuiteParameter<::hwsuite::detail::in_anonymous_namespace(             \
+          HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())>::type) {                    \
+    return ::hwsuite::detail::in_anonymous_namespace(                                          \
+               HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())                         \
+               ? ::hwsuite::detail::AnonymousSuite{#__VA_ARGS__,                               \
+                                                   HWSUITE_LINE_CONCAT_(hwsuite_suite_where_,  \
+                                                                        __LINE__)()}           \
+               : ::hwsuite::detail::AnonymousSuite{nullptr, nullptr};                          \
+  }                                                                                            \
+  static_assert(true, "")
 
 // A test: a function that takes no arguments.
 #define HW_TEST(name) HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::test, nullptr)
@@ -946,21 +1089,32 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 // A test on a fresh `fixture` (a default-constructible class): its constructor is the set-up,
 // its destructor the tear-down, which runs whether the body passed, failed or threw. The body
 // is a member function of a class derived from the fixture, so it uses the members directly.
-#define HW_TEST_F(fixture, name)                                                                  \
-  namespace {                                                                                     \
-  struct HWSUITE_CONCAT_(hwsuite_fixture_, name) final : fixture {                                \
-    void hwsuite_body();                                                                          \
-  };                                                                                              \
-  }                                                                                               \
-  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr,                              \
-                   &::hwsuite::detail::run_fixture_test<HWSUITE_CONCAT_(hwsuite_fixture_, name)>, \
-                   nullptr, nullptr);                                                             \
+#define HW_TEST_F(fixture, name)                                                                   \
+  HWSUITE_ONCE_(name);                                                                             \
+  static_assert(::std::is_default_constructible<fixture>::value,                                   \
+                "HW_TEST_F needs a fixture with a default constructor, its set-up: give " #fixture \
+                " one, or default values to its members");                                         \
+  namespace {                                                                                      \
+  struct HWSUITE_CONCAT_(hwsuite_fixture_, name) final : fixture {                                 \
+    void hwsuite_body();                                                                           \
+  };                                                                                               \
+  }                                                                                                \
+  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr,                               \
+                   &::hwsuite::detail::run_fixture_test<HWSUITE_CONCAT_(hwsuite_fixture_, name)>,  \
+                   nullptr, nullptr);                                                              \
   void HWSUITE_CONCAT_(hwsuite_fixture_, name)::hwsuite_body()
 
 // One test per element of `table` (an array, or a std::array, of a size known when compiling),
 // named "NAME::LABEL": LABEL is the element's `name` member when it is a string, else its
 // index from 0. The body sees the element as `element`, a const reference.
 #define HW_TEST_EACH(name, table, element)                                                      \
+  HWSUITE_ONCE_(name);                                                                          \
+  static_assert(!::hwsuite::detail::IsGrowable<decltype(table)>::value,                         \
+                "HW_TEST_EACH takes a table of a size known when compiling (an array or a "     \
+                "std::array): for a std::vector, pass a function that returns the vector");     \
+  static_assert(::hwsuite::detail::IsGrowable<decltype(table)>::value ||                        \
+                    ::hwsuite::detail::table_size(table) != 0,                                  \
+                "HW_TEST_EACH needs a table of one element or more: this one has none");        \
   static void HWSUITE_CONCAT_(hwsuite_each_,                                                    \
                               name)(const ::hwsuite::detail::TableElement<decltype(table)>&);   \
   static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                   \
@@ -980,6 +1134,7 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 
 // A benchmark: a function of one argument, the ::hwsuite::Bencher named `bench`.
 #define HW_BENCH(name, bench)                                                      \
+  HWSUITE_ONCE_(name);                                                             \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench);   \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::benchmark, nullptr, nullptr, \
                    &HWSUITE_CONCAT_(hwsuite_bench_, name), nullptr);               \
@@ -996,7 +1151,7 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 // Each check's macro takes all its arguments as `...` and passes them on with a ContextEnd
 // after them, so that a check without context is a complete call in every standard (an empty
 // variable argument needs C++20).
-#define HWSUITE_END_ ::hwsuite::detail::ContextEnd()
+#define HWSUITE_END_ ::hwsuite::detail::k_context_end
 
 #define HWSUITE_CONDITION_(fatal, condition, ...) \
   ((condition)                                    \
