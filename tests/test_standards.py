@@ -123,7 +123,7 @@ class StandardsTest(unittest.TestCase):
         # The reference itself shows the failures it is written to show.
         status, pretty, _ = reference["pretty"]
         self.assertEqual(status, 101)
-        self.assertIn(b"test result: FAILED. 10 passed; 11 failed; 2 ignored;", pretty)
+        self.assertIn(b"test result: FAILED. 10 passed; 13 failed; 2 ignored;", pretty)
         programs, commands = built(compiler)
         # Each target was compiled in its own standard: the package asks for no later one.
         for standard in STANDARDS:

@@ -6,6 +6,7 @@
 #include <hwsuite/hwsuite.h>
 
 #include <array>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -168,6 +169,19 @@ HW_TEST(fails_with_an_exception) { throw std::runtime_error("decoder out of rang
 HW_TEST(skips_itself) {
   HW_SKIP("no rig attached");
   HW_FAIL("not reached");
+}
+
+HW_TEST(sections_each_path) {
+  const int set_up = 1;
+  HW_SECTION("first") { HW_CHECK_EQ(set_up, 2, "context"); }
+  HW_SECTION("second") {
+    HW_SECTION("inner") { HW_ASSERT_EQ(set_up, 1); }
+  }
+}
+HW_TEST(dies_and_exits) {
+  HW_ASSERT_DIES(std::abort(), "");
+  HW_ASSERT_EXITS(std::exit(3), 3, "");
+  HW_CHECK_DIES(parse_port("80"), "", "context");
 }
 
 HW_TEST_SHOULD_FAIL(should_fail_and_does) { HW_FAIL("anything"); }
