@@ -377,6 +377,8 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     return unexpected(IoError::from_errno(capture->error()));
   }
   TestsInThisProcess in_this_process;
+  const std::optional<std::uint64_t> limit = stop_limit(settings);
+  set_death_test_deadline(std::nullopt);
   const std::vector<std::size_t> order = positions(tests);
   Scheduler scheduler(order, SchedulerSettings{1, 1, settings.fail_fast, {}});
   const std::size_t here = scheduler.add_worker();
@@ -397,9 +399,9 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
       capture->reset();
     }
     in_this_process.running(tests[index]);
-    const std::optional<std::uint64_t> limit = stop_limit(settings);
-    set_death_test_deadline(limit ? std::optional<std::uint64_t>(monotonic_nanoseconds() + *limit)
-                                  : std::nullopt);
+    if (limit) {
+      set_death_test_deadline(monotonic_nanoseconds() + *limit);
+    }
     Execution execution = run_here(*tests[index], settings);
     std::fflush(nullptr);
     flush_standard_streams();

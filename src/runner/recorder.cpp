@@ -55,6 +55,10 @@ struct Recording {
 // Set by ChecksGoOn on the thread that runs the test, the only one that reads it.
 thread_local bool checks_go_on = false;
 
+// Whether the test that runs now has met a section: set and read by its thread only, so that
+// a test without sections looks for another path without the recording's lock.
+bool sections_met = false;
+
 // Made on first use: nothing runs at start-up.
 Recording& recording() {
   static Recording state;
@@ -86,8 +90,10 @@ void begin_recording() {
   state.kept_bytes = 0;
   state.dropped = 0;
   state.skip_reason.reset();
-  state.sections.begin_test();
-  state.sections.begin_run();
+  if (sections_met) {
+    sections_met = false;
+    state.sections.begin_test();
+  }
   state.failures_before_path = 0;
   state.path_skipped = false;
   state.a_path_passed = false;
@@ -95,10 +101,10 @@ void begin_recording() {
 }
 
 bool another_path() {
-  Recording& state = recording();
-  if (state.sections.empty()) {
-    return false;  // only the test's thread adds sections: no lock for a test without any
+  if (!sections_met) {
+    return false;
   }
+  Recording& state = recording();
   Lock lock(state.mutex);
   const std::size_t failures = state.failures.size() + state.dropped;
   if (!state.path_skipped && failures == state.failures_before_path &&
@@ -207,6 +213,7 @@ int enter_section(const char* file, int line, const char* name) {
     return 2;  // outside a test, or on a thread it started: run it, untracked
   }
   state.unwound_path.clear();
+  sections_met = true;
   return state.sections.enter(file, line, name) ? 1 : 0;
 }
 

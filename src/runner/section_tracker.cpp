@@ -5,6 +5,9 @@
 namespace hwsuite {
 
 void SectionTracker::begin_test() {
+  if (nodes_.empty()) {
+    return;  // the last test met no section: nothing to forget
+  }
   nodes_.clear();
   begin_run();
 }
