@@ -569,6 +569,122 @@ void compare(const char* file, int line, bool fatal, const char* expression, con
   }
 }
 
+// HW_ASSERT(c) and HW_CHECK(c) take their condition apart as `Decomposer() <= c`. Since `<=`
+// binds tighter than `==` and `!=` and as tight as `<` (from the left), one comparison `a OP b`
+// becomes `(Decomposer() <= a) OP b`: a LeftOperand, then a DecomposedComparison that keeps
+// both operands, compared by the rules of HW_CHECK_EQ and the others and shown as they show
+// them. Anything else (`a && b`, `a == b || c`, a call, a plain value) ends as one value of its
+// own, tested as a condition; the operands of && and || are tested by the built-in operators,
+// so they still stop early.
+template <Comparison op, typename L, typename R>
+struct DecomposedComparison {
+  const L& left;
+  const R& right;
+
+  // A comparison inside && , || or ?: is tested by the same rules.
+  explicit operator bool() const { return holds<op>(left, right); }
+
+  // `a == b == c` and the like: refused, naming the fix.
+  template <typename T>
+  bool operator==(const T&) const {
+    static_assert(sizeof(T) == 0,
+                  "HW_CHECK and HW_ASSERT take one comparison: write `(a == b) == c` with "
+                  "parentheses to compare the result of a comparison");
+    return false;
+  }
+  template <typename T>
+  bool operator!=(const T& other) const {
+    return *this == other;
+  }
+};
+
+template <typename L>
+class LeftOperand {
+ public:
+  explicit LeftOperand(const L& value) : value_(value) {}
+
+  template <typename R>
+  DecomposedComparison<Comparison::eq, L, R> operator==(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::ne, L, R> operator!=(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::lt, L, R> operator<(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::le, L, R> operator<=(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::gt, L, R> operator>(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::ge, L, R> operator>=(const R& right) const {
+    return {value_, right};
+  }
+  // `a & b`, `a | b` and `a ^ b` bind looser than comparisons: their value as written.
+  template <typename R>
+  auto operator&(const R& right) const -> decltype(declared_value<const L&>() & right) {
+    return value_ & right;
+  }
+  template <typename R>
+  auto operator|(const R& right) const -> decltype(declared_value<const L&>() | right) {
+    return value_ | right;
+  }
+  template <typename R>
+  auto operator^(const R& right) const -> decltype(declared_value<const L&>() ^ right) {
+    return value_ ^ right;
+  }
+
+  // A plain value, or the left operand of && , || or ?:.
+  explicit operator bool() const { return static_cast<bool>(value_); }
+
+  const L& value() const { return value_; }
+
+ private:
+  const L& value_;
+};
+
+struct Decomposer {
+  template <typename L>
+  LeftOperand<L> operator<=(const L& left) const {
+    return LeftOperand<L>(left);
+  }
+};
+
+// One comparison: fails as HW_CHECK_EQ and the others do, showing both values.
+template <Comparison op, typename L, typename R, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const DecomposedComparison<op, L, R>& condition, const Context&... context) {
+  if (!holds<op>(condition.left, condition.right)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right,
+                      context...);
+  }
+}
+
+// A plain value.
+template <typename L, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const LeftOperand<L>& condition, const Context&... context) {
+  if (!static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
+// Any other condition, as a whole.
+template <typename T, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const T& condition, const Context&... context) {
+  if (!static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
 // |a - b|, computed in the widest floating type of a, b and the tolerance (at least double).
 template <typename T, typename A, typename B>
 auto distance(const A& a, const B& b) {
@@ -777,10 +893,18 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 #define HWSUITE_SITE_(fatal) \
   ::hwsuite::detail::CheckSite { __FILE__, __LINE__, fatal }
 
-#define HWSUITE_CONDITION_(fatal, condition, ...)                               \
-  ((condition) ? static_cast<void>(0)                                           \
-               : ::hwsuite::detail::condition_failed(__FILE__, __LINE__, fatal, \
-                                                     #condition __VA_OPT__(, ) __VA_ARGS__))
+// `Decomposer() <= a == b` is what -Wparentheses warns of; here it is meant.
+#define HWSUITE_DECOMPOSE_BEGIN_ \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
+#define HWSUITE_DECOMPOSE_END_ _Pragma("GCC diagnostic pop")
+
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                 \
+  do {                                                                            \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                  \
+        __FILE__, __LINE__, fatal, #condition,                                    \
+        ::hwsuite::detail::Decomposer() <= condition __VA_OPT__(, ) __VA_ARGS__); \
+    HWSUITE_DECOMPOSE_END_                                                        \
+  } while (false)
 
 #define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                        \
   ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(__FILE__, __LINE__, fatal,         \

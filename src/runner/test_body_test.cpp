@@ -78,7 +78,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
          g_line = __LINE__;
          HW_ASSERT(1 > 2);
        },
-       [] { return failed_with({check_failure("1 > 2")}); }},
+       [] { return failed_with({check_failure("1 > 2\n   left: 1\n  right: 2")}); }},
       {"comparison",
        [] {
          const std::string text = "a\"b\n";
