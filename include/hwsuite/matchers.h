@@ -319,13 +319,11 @@ bool same_text(const char* what, const M& matcher) {
 }
 template <typename M, typename... Context,
           typename = typename std::enable_if<IsMatcher<M>::value>::type>
-bool what_failed(const CheckSite& site, const char* expression, const char* type, const M& matcher,
+bool what_failed(const CheckSite& site, const char* arguments, const M& matcher,
                  const Context&... context) {
   CheckFailure failure(site);
-  failure.expression(expression)
-      .expression(" throws ")
-      .expression(type)
-      .expression(" with what() ");
+  write_exception_check(failure, arguments, true);
+  failure.expression(" with what() ");
   ValueWriter expected(failure.expression_value());
   matcher.describe(expected);
   describe_current_exception(failure.value_line("  thrown"));
@@ -334,9 +332,9 @@ bool what_failed(const CheckSite& site, const char* expression, const char* type
 }
 template <typename M, typename... Context,
           typename = typename std::enable_if<IsMatcher<M>::value>::type>
-bool message_failed(const CheckSite& site, const char* expression, const char* type,
-                    const M& matcher, const Context&... context) {
-  return what_failed(site, expression, type, matcher, context...);
+bool message_failed(const CheckSite& site, const char* arguments, const M& matcher,
+                    const Context&... context) {
+  return what_failed(site, arguments, matcher, context...);
 }
 
 }  // namespace detail
@@ -394,9 +392,10 @@ detail::NotMatcher<detail::AsMatcher<T>> is_not(const T& matcher) {
 
 }  // namespace hwsuite
 
-// Passes when `value` matches `matcher`; a failure shows the value and what was expected.
+// HW_ASSERT_THAT(value, matcher, context...), HW_CHECK_THAT: passes when `value` matches
+// `matcher`; a failure shows the value and what was expected.
 #define HWSUITE_THAT_(fatal, value, matcher, ...)                                                \
   ::hwsuite::detail::check_that(__FILE__, __LINE__, fatal, #value " matches " #matcher, (value), \
-                                (matcher)__VA_OPT__(, ) __VA_ARGS__)
-#define HW_ASSERT_THAT(value, matcher, ...) HWSUITE_THAT_(true, value, matcher, __VA_ARGS__)
-#define HW_CHECK_THAT(value, matcher, ...) HWSUITE_THAT_(false, value, matcher, __VA_ARGS__)
+                                (matcher), __VA_ARGS__)
+#define HW_ASSERT_THAT(...) HWSUITE_THAT_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THAT(...) HWSUITE_THAT_(false, __VA_ARGS__, HWSUITE_END_)
