@@ -56,10 +56,10 @@ class DeathTestReportsTest(ProgramTestCase):
 
 class ChildAtTheLimitTest(ProgramTestCase):
     def test_a_child_that_outlives_the_test_is_killed(self):
-        killed_at_the_limit = ("assertion failed: hang_here() dies\n"
+        killed_at_the_limit = ("tests/programs/death_tests.cpp:%d: assertion failed: hang_here() "
+                               "dies\n"
                                "  the child: was killed at the test's time limit\n"
-                               '  stderr: ""\n'
-                               "  at tests/programs/death_tests.cpp:%d")
+                               '  stderr: ""')
         cases = [
             ("workers", [], "the test was stopped at the time-out of 1 s (HWSUITE_TEST_TIMEOUT)"),
             ("in process", in_process([]), None),

@@ -41,12 +41,14 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
 
 TEST(TestOutcome, HasAFailureMessageOnlyWhenItFailed) {
   const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b"};
-  EXPECT_EQ(failure_message({Verdict::failed, "", {check}}),
-            "assertion failed: a == b\n  at t.cpp:9");
+  EXPECT_EQ(failure_message({Verdict::failed, "", {check}}), "t.cpp:9: assertion failed: a == b");
+  const FailureRecord unplaced{"", 0, FailureOrigin::exception, true, "bad"};
+  EXPECT_EQ(failure_message({Verdict::failed, "", {check, unplaced}}),
+            "t.cpp:9: assertion failed: a == b\nthe test threw an exception: bad");
   const FailureRecord in_section{"t.cpp", 4, FailureOrigin::check, false, "x", R"("a" / "b")"};
   const FailureRecord thrown{"", 0, FailureOrigin::exception, true, "boom", R"("a")"};
   EXPECT_EQ(failure_message({Verdict::failed, "", {in_section, thrown}}),
-            "check failed: x\n  at t.cpp:4\n  in section \"a\" / \"b\"\n"
+            "t.cpp:4: check failed: x\n  in section \"a\" / \"b\"\n"
             "the test threw an exception: boom\n  in section \"a\"");
   EXPECT_EQ(failure_message({Verdict::exited, "the test ended its process with exit status 3", {}}),
             "the test ended its process with exit status 3");
