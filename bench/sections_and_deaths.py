@@ -182,8 +182,10 @@ def main():
                "deaths": deaths_source(), "gtest_deaths": gtest_deaths_source()}
     for name, text in sources.items():
         write_if_changed(WORK / f"{name}.cpp", text)
-    for name in ("sections", "plain", "deaths"):
-        compile_program(WORK / f"{name}.cpp", WORK / name, include, this_build)
+    needed = {"sections": "1", "plain": "12", "deaths": "3"}
+    for name, goals in needed.items():
+        if any(goal not in options.skip for goal in goals):
+            compile_program(WORK / f"{name}.cpp", WORK / name, include, this_build)
     rows = []
     in_process = ["-Z", "unstable-options", "--force-run-in-process"]
 
