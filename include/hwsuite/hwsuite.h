@@ -1177,7 +1177,7 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
       nullptr, nullptr};                                                                         \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,           \
                    &HWSUITE_CONCAT_(hwsuite_typed_table_, name),                                 \
-                   ::hwsuite::detail::TypeCount<__VA_ARGS__>::options())
+                   (::hwsuite::detail::TypeCount<__VA_ARGS__>::options()))
 
 // One test per type, named "NAME::TYPE" with the type as written: HW_TEST_TYPES(name, T, int,
 // long, std::string); the body sees the type as `type_name` (T). Options, such as

@@ -21,9 +21,7 @@ class Connection {
     note("SetUpTestSuite");
     ++suite_set_ups;
   }
-  // Written to standard error: a worker shows what it writes as it ends.
   static void TearDownTestSuite() {
-    std::fprintf(stderr, "TearDownTestSuite\n");
     HW_CHECK(std::getenv("SUITE_TEAR_DOWN_FAILS") == nullptr, "the server is still up");
   }
   static int suite_set_ups;
