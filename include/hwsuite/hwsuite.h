@@ -9,6 +9,12 @@
 //   HW_TEST_IGNORED(needs_the_bench_rig) { ... }
 //   HW_TEST_F(Radio, answers_a_ping) { HW_ASSERT(radio.ping()); }   // a fresh Radio per test
 //   HW_TEST_EACH(decodes, frames, frame) { HW_ASSERT(decode(frame.bytes).ok()); }
+//   HW_TEST_EACH(decodes_recorded, read_frames, frame) { ... }   // a function's cases
+//   HW_TEST_EACH_PAIR(round_trips, frames, frame, levels, level) { ... }   // every pair
+//   HW_TEST_TYPES(default_is_empty, T, int, std::string) { HW_ASSERT(T() == T()); }
+//   HW_TEST_CASE("rejects a frame with no header") { ... }      // named by a sentence
+//   HW_TEST_IN(codec::crc, matches) { ... }                     // in a suite of its own
+//   HW_TEST(decodes_a_large_file, hwsuite::time_limit(300)) { ... }
 //   HW_BENCH(decode_speed, bench) { bench.iter([&] { decode(frame); }); }
 //
 // Link hwsuite::main (or hwsuite::hwsuite and call hwsuite::run_registered_tests from your
@@ -1119,48 +1125,52 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 // HW_TEST_EACH takes it), named "NAME::FIRST_LABEL::SECOND_LABEL", in the order of the first
 // table, then the second. The body sees the elements as `first` and `second`.
 #define HW_TEST_EACH_PAIR(...) HWSUITE_EACH_PAIR_(__VA_ARGS__, nullptr, )
-#define HWSUITE_EACH_PAIR_(name, first_table, first, second_table, second, options, ...)           \
-  HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(first_, name), first_table);                                \
-  HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(second_, name), second_table);                              \
-  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                                \
-      const HWSUITE_CONCAT_(hwsuite_element_first_, name)&,                                        \
-      const HWSUITE_CONCAT_(hwsuite_element_second_, name)&);                                      \
-  static unsigned long HWSUITE_CONCAT_(hwsuite_each_second_size_, name)() {                        \
-    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_second_, name)());          \
-  }                                                                                                \
-  static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                      \
-    const unsigned long size = HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();                 \
-    HWSUITE_CONCAT_(hwsuite_each_, name)                                                           \
-    (::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_first_, name)(), index / size),   \
-     ::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_second_, name)(), index % size)); \
-  }                                                                                                \
-  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_label_,                         \
-                                                      name)(unsigned long index) {                 \
-    const unsigned long at = index / HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();           \
-    return ::hwsuite::detail::numbered(::hwsuite::detail::label_of(::hwsuite::detail::element_at(  \
-                                           HWSUITE_CONCAT_(hwsuite_cases_first_, name)(), at)),    \
-                                       at);                                                        \
-  }                                                                                                \
-  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_second_label_,                  \
-                                                      name)(unsigned long index) {                 \
-    const unsigned long at = index % HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();           \
-    return ::hwsuite::detail::numbered(::hwsuite::detail::label_of(::hwsuite::detail::element_at(  \
-                                           HWSUITE_CONCAT_(hwsuite_cases_second_, name)(), at)),   \
-                                       at);                                                        \
-  }                                                                                                \
-  static unsigned long HWSUITE_CONCAT_(hwsuite_each_load_, name)() {                               \
-    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_first_, name)()) *          \
-           HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();                                     \
-  }                                                                                                \
-  static constexpr ::hwsuite::detail::TableCases HWSUITE_CONCAT_(hwsuite_each_table_, name) = {    \
-      0, &HWSUITE_CONCAT_(hwsuite_each_run_, name), &HWSUITE_CONCAT_(hwsuite_each_label_, name),   \
-      &HWSUITE_CONCAT_(hwsuite_each_load_, name),                                                  \
-      &HWSUITE_CONCAT_(hwsuite_each_second_label_, name)};                                         \
-  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,             \
-                   &HWSUITE_CONCAT_(hwsuite_each_table_, name), options);                          \
-  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                                \
-      [[maybe_unused]] const HWSUITE_CONCAT_(hwsuite_element_first_, name) & first,                \
-      [[maybe_unused]] const HWSUITE_CONCAT_(hwsuite_element_second_, name) & second)
+#define HWSUITE_EACH_PAIR_(name, first_table, first, second_table, second, options, ...)         \
+  HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(first_, name), first_table);                              \
+  HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(second_, name), second_table);                            \
+  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                              \
+      const HWSUITE_CONCAT_(hwsuite_element_first_, name)&,                                      \
+      const HWSUITE_CONCAT_(hwsuite_element_second_, name)&);                                    \
+  static unsigned long HWSUITE_CONCAT_(hwsuite_each_second_size_, name)() {                      \
+    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_second_, name)());        \
+  }                                                                                              \
+  static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                    \
+    const unsigned long hwsuite_size = HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();       \
+    HWSUITE_CONCAT_(hwsuite_each_, name)                                                         \
+    (::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_first_, name)(),                \
+                                   index / hwsuite_size),                                        \
+     ::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_second_, name)(),               \
+                                   index % hwsuite_size));                                       \
+  }                                                                                              \
+  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_label_,                       \
+                                                      name)(unsigned long index) {               \
+    const unsigned long hwsuite_at = index / HWSUITE_CONCAT_(hwsuite_each_second_size_, name)(); \
+    return ::hwsuite::detail::numbered(                                                          \
+        ::hwsuite::detail::label_of(::hwsuite::detail::element_at(                               \
+            HWSUITE_CONCAT_(hwsuite_cases_first_, name)(), hwsuite_at)),                         \
+        hwsuite_at);                                                                             \
+  }                                                                                              \
+  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_second_label_,                \
+                                                      name)(unsigned long index) {               \
+    const unsigned long hwsuite_at = index % HWSUITE_CONCAT_(hwsuite_each_second_size_, name)(); \
+    return ::hwsuite::detail::numbered(                                                          \
+        ::hwsuite::detail::label_of(::hwsuite::detail::element_at(                               \
+            HWSUITE_CONCAT_(hwsuite_cases_second_, name)(), hwsuite_at)),                        \
+        hwsuite_at);                                                                             \
+  }                                                                                              \
+  static unsigned long HWSUITE_CONCAT_(hwsuite_each_load_, name)() {                             \
+    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_first_, name)()) *        \
+           HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();                                   \
+  }                                                                                              \
+  static constexpr ::hwsuite::detail::TableCases HWSUITE_CONCAT_(hwsuite_each_table_, name) = {  \
+      0, &HWSUITE_CONCAT_(hwsuite_each_run_, name), &HWSUITE_CONCAT_(hwsuite_each_label_, name), \
+      &HWSUITE_CONCAT_(hwsuite_each_load_, name),                                                \
+      &HWSUITE_CONCAT_(hwsuite_each_second_label_, name)};                                       \
+  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,           \
+                   &HWSUITE_CONCAT_(hwsuite_each_table_, name), options);                        \
+  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                              \
+      const HWSUITE_CONCAT_(hwsuite_element_first_, name) & first __attribute__((unused)),       \
+      const HWSUITE_CONCAT_(hwsuite_element_second_, name) & second __attribute__((unused)))
 
 // The table of a typed test: one case per type, labelled with the type as written.
 #define HWSUITE_TYPED_TABLE_(name, ...)                                                          \

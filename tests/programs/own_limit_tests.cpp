@@ -2,7 +2,6 @@
 // OWN_LIMIT_SLEEP is set to a number of seconds.
 
 #include <hwsuite/hwsuite.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
