@@ -209,6 +209,26 @@ TEST(LabelOf, IsTheTextOfANameMemberElseNone) {
   EXPECT_EQ(text(label_of(Nameless{3})), "(none)");
 }
 
+TEST(TypeLabel, IsEachTypeAsWrittenSplitAtTheCommasOutsideBrackets) {
+  const char* const types = "int, std::map<int, std::pair<int, long>>, long long, F(int, int)";
+  const std::vector<std::string> expected = {"int", "std::map<int, std::pair<int, long>>",
+                                             "long long", "F(int, int)"};
+  for (unsigned long i = 0; i < expected.size(); ++i) {
+    const CaseLabel label = detail::type_label(types, i);
+    ASSERT_NE(label.data, nullptr) << i;
+    EXPECT_EQ(std::string(label.data, label.size), expected[i]);
+  }
+}
+
+// A test's name as text: printable UTF-8 that CTest's lists can carry.
+static_assert(detail::is_test_text("Users can disable default -v/--version") &&
+              detail::is_test_text("na\xC3\xAFve \xE2\x80\x94 \xF0\x9F\x98\x80 100% {x} \\ 'q'"));
+static_assert(!detail::is_test_text("") && !detail::is_test_text("a [tag]") &&
+              !detail::is_test_text("a]") && !detail::is_test_text("one; two") &&
+              !detail::is_test_text("tab\there") && !detail::is_test_text("del\x7F") &&
+              !detail::is_test_text("\xFF") && !detail::is_test_text("\xC3") &&
+              !detail::is_test_text("\xC0\x80") && !detail::is_test_text("\xE2\x80"));
+
 // The suite a marker finds: the innermost HW_SUITE before it, in its scope or around it.
 constexpr const char* k_outside = hwsuite_suite_(0);
 HW_SUITE(unit::outer);
