@@ -189,6 +189,28 @@ class NamesTest(ProgramTestCase):
                 self.assertEqual((result.stdout, result.stderr, result.status), (b"", line, 101))
 
 
+    def test_a_suite_in_an_anonymous_namespace_names_only_the_tests_inside_it(self):
+        # tests/programs/anonymous_suite_tests/: each test's name says which suite it should have.
+        names = [
+            "after_the_namespace",
+            "anonymous::in_the_anonymous_namespace_again",
+            "anonymous::inside",
+            "file::after_its_anonymous_namespace",
+            "file::after_the_anonymous_namespace",
+            "file::at_the_end",
+            "file::before_the_namespaces",
+            "file::in_a_namespace_without_a_suite",
+            "in_an_anonymous_namespace_before_its_suite",
+            "in_an_anonymous_namespace_without_a_suite",
+            "inner::in_a_namespace_with_a_suite",
+            "only_here::inside_the_namespace",
+            "outer::anonymous::inside",
+        ]
+        result = run(["--list"], executable=program("anonymous_suite_tests"))
+        self.assert_completes(result, "".join("%s: test\n" % name for name in names).encode()
+                              + b"\n13 tests, 0 benchmarks\n")
+
+
 class RunTest(ProgramTestCase):
     def test_every_case_gets_its_verdict_and_fixtures_tear_down_after_every_body(self):
         result = structure(["--test-threads", "1"])

@@ -2,12 +2,15 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -122,6 +125,26 @@ void describe_signed(ValueText& text, long long value) { text.text += decimal(va
 
 void describe_unsigned(ValueText& text, unsigned long long value) { text.text += decimal(value); }
 
+void describe_wide(ValueText& text, bool is_signed, unsigned long long high,
+                   unsigned long long low) {
+  __extension__ using Bits = unsigned __int128;
+  Bits magnitude = (static_cast<Bits>(high) << 64) | low;
+  const bool negative = is_signed && (high >> 63) != 0;
+  if (negative) {
+    magnitude = ~magnitude + 1;  // two's complement: the magnitude of the most negative fits
+  }
+  char digits[40];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) {
+    *--first = '-';
+  }
+  text.text.append(first, digits + sizeof digits);
+}
+
 void describe_float(ValueText& text, float value) { append_floating(text, value); }
 void describe_double(ValueText& text, double value) { append_floating(text, value); }
 void describe_long_double(ValueText& text, long double value) { append_floating(text, value); }
@@ -154,6 +177,49 @@ void describe_current_exception(ValueText& text) {
   } catch (...) {
     text.text += current_exception_type();
   }
+}
+
+void write_exception_check(CheckFailure& failure, const char* arguments, bool names_type) {
+  // The first two macro arguments: the preprocessor splits at commas outside parentheses (not
+  // braces or angle brackets), and commas in literals do not count.
+  std::string_view parts[2];
+  std::string_view rest = arguments == nullptr ? std::string_view() : arguments;
+  for (std::string_view& part : parts) {
+    int depth = 0;
+    char quote = '\0';
+    std::size_t end = 0;
+    for (; end < rest.size(); ++end) {
+      const char c = rest[end];
+      if (quote != '\0') {
+        if (c == '\\') {
+          ++end;
+        } else if (c == quote) {
+          quote = '\0';
+        }
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
+      }
+    }
+    end = std::min(end, rest.size());
+    part = rest.substr(0, end);
+    while (!part.empty() && part.back() == ' ') {
+      part.remove_suffix(1);
+    }
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    while (!rest.empty() && rest.front() == ' ') {
+      rest.remove_prefix(1);
+    }
+  }
+  const std::string expression = names_type
+                                     ? std::string(parts[0]) + " throws " + std::string(parts[1])
+                                     : std::string(parts[0]) + " does not throw";
+  failure.expression(expression.c_str());
 }
 
 int compare_c_strings(const char* a, const char* b) {
