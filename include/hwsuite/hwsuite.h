@@ -9,6 +9,12 @@
 //   HW_TEST_IGNORED(needs_the_bench_rig) { ... }
 //   HW_TEST_F(Radio, answers_a_ping) { HW_ASSERT(radio.ping()); }   // a fresh Radio per test
 //   HW_TEST_EACH(decodes, frames, frame) { HW_ASSERT(decode(frame.bytes).ok()); }
+//   HW_TEST_EACH(decodes_recorded, read_frames, frame) { ... }   // a function's cases
+//   HW_TEST_EACH_PAIR(round_trips, frames, frame, levels, level) { ... }   // every pair
+//   HW_TEST_TYPES(default_is_empty, T, int, std::string) { HW_ASSERT(T() == T()); }
+//   HW_TEST_CASE("rejects a frame with no header") { ... }      // named by a sentence
+//   HW_TEST_IN(codec::crc, matches) { ... }                     // in a suite of its own
+//   HW_TEST(decodes_a_large_file, hwsuite::time_limit(300)) { ... }
 //   HW_BENCH(decode_speed, bench) { bench.iter([&] { decode(frame); }); }
 //   HW_TEST(parses) { Parser p; HW_SECTION("empty") { ... } HW_SECTION("full") { ... } }
 //   HW_TEST(rejects_null) { HW_ASSERT_DIES(decode(nullptr), "null frame"); }
@@ -43,12 +49,32 @@ struct CaseLabel {
   unsigned long size;
 };
 
-// The cases of a table test: one per element, each run with its index.
+// The cases of a table test: one per element, each run with its index. `count` is the number
+// of elements when known when compiling; a table whose cases a function makes has `load`
+// instead, which makes them (once) and returns their number. A product of two tables has
+// `second_label`, the label of the second table's element; the case's is "LABEL::SECOND".
+// A label with no text (a null `data`) is the number in its `size`.
 struct TableCases {
   unsigned long count;
   void (*run)(unsigned long index);
   CaseLabel (*label)(unsigned long index);
+  unsigned long (*load)();
+  CaseLabel (*second_label)(unsigned long index);
 };
+
+// A marker's options (see hwsuite::time_limit).
+struct TestOptions {
+  unsigned long time_limit_ms;  // 0: none
+};
+
+constexpr unsigned long time_limit_ms_of(TestOptions options) { return options.time_limit_ms; }
+constexpr unsigned long time_limit_ms_of(decltype(nullptr)) { return 0; }
+template <typename T>
+constexpr unsigned long time_limit_ms_of(const T&) {
+  static_assert(sizeof(T) == 0,
+                "a marker's last argument is its options, such as hwsuite::time_limit(300)");
+  return 0;
+}
 
 // One declared test case, or one table of them. `name` is the full name (the suite's, "::",
 // then the marker's), `suite` the suite ("" outside one). `expected_message` is the text a
@@ -175,6 +201,42 @@ struct UnsignedOf<T, true> {
 };
 #endif
 
+// A test's name given as text: printable UTF-8 without a control character, [, ] or ; (which
+// CMake's lists, and so CTest, cannot carry), and not empty.
+constexpr bool is_test_text(const char* text) {
+  if (text[0] == '\0') {
+    return false;
+  }
+  for (unsigned long i = 0; text[i] != '\0';) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || c == '[' || c == ']' || c == ';') {
+      return false;
+    }
+    // The length of the sequence the byte starts, and the least code point it may encode.
+    const unsigned long length = c < 0x80                ? 1
+                                 : c >= 0xC2 && c < 0xE0 ? 2
+                                 : c >= 0xE0 && c < 0xF0 ? 3
+                                 : c >= 0xF0 && c < 0xF5 ? 4
+                                                         : 0;
+    if (length == 0) {
+      return false;
+    }
+    for (unsigned long k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Whether a table is given as a function that makes its cases.
+template <typename Table, typename = void>
+struct IsTableFunction : std::false_type {};
+template <typename Table>
+struct IsTableFunction<Table, Void<decltype(declared_value<Table&>()())>> : std::true_type {};
+
 // The number of elements of a table: an array (of no elements too, which g++ allows), or a
 // container whose size is a constant.
 template <typename Table, typename = void>
@@ -190,12 +252,89 @@ constexpr unsigned long table_size(const Table& table, std::true_type /* size() 
   return static_cast<unsigned long>(table.size());
 }
 template <typename Table>
-constexpr unsigned long table_size(const Table& table) {
+constexpr auto table_size(const Table& table) ->
+    typename std::enable_if<!IsTableFunction<Table>::value, unsigned long>::type {
   return table_size(table, HasSize<Table>{});
+}
+// A table that a function makes: not empty as far as compiling can tell.
+template <typename Function>
+constexpr auto table_size(Function&) ->
+    typename std::enable_if<IsTableFunction<Function>::value, unsigned long>::type {
+  return 1;
+}
+
+// The cases of a table: the array or container itself, or what the function returns.
+template <typename Table>
+auto make_cases(const Table& table) ->
+    typename std::enable_if<!IsTableFunction<Table>::value, const Table&>::type {
+  return table;
+}
+template <typename Function>
+auto make_cases(Function& function) ->
+    typename std::enable_if<IsTableFunction<Function>::value, decltype(function())>::type {
+  return function();
+}
+
+// The number of a table's elements when compiling (0 for a function's), and the loader of a
+// table that a function makes (none for an array's).
+template <typename Table>
+constexpr auto constant_size(const Table& table) ->
+    typename std::enable_if<!IsTableFunction<Table>::value, unsigned long>::type {
+  return table_size(table);
+}
+template <typename Function>
+constexpr auto constant_size(Function&) ->
+    typename std::enable_if<IsTableFunction<Function>::value, unsigned long>::type {
+  return 0;
+}
+template <typename Table>
+constexpr auto loader_of(const Table&, unsigned long (*)()) ->
+    typename std::enable_if<!IsTableFunction<Table>::value, unsigned long (*)()>::type {
+  return nullptr;
+}
+template <typename Function>
+constexpr auto loader_of(Function&, unsigned long (*load)()) ->
+    typename std::enable_if<IsTableFunction<Function>::value, unsigned long (*)()>::type {
+  return load;
+}
+
+// Element `index` of a table: by position in an array or a range of random access, else by
+// stepping from its beginning.
+template <typename Element, unsigned long Size>
+const Element& element_at(const Element (&table)[Size], unsigned long index) {
+  return table[index];
+}
+template <typename Range>
+auto element_at_(const Range& range, unsigned long index, int) -> decltype(*(range.begin() + 1)) {
+  auto at = range.begin();
+  at += static_cast<decltype(range.end() - range.begin())>(index);
+  return *at;
+}
+template <typename Range>
+auto element_at_(const Range& range, unsigned long index, long) -> decltype(*range.begin()) {
+  auto at = range.begin();
+  for (unsigned long i = 0; i < index; ++i) {
+    ++at;
+  }
+  return *at;
+}
+template <typename Range>
+auto element_at(const Range& range, unsigned long index) -> decltype(*range.begin()) {
+  return element_at_(range, index, 0);
 }
 
 template <typename Table>
-using TableElement = Plain<decltype(declared_value<const Table&>()[0])>;
+using TableElement = typename std::remove_cv<typename std::remove_reference<decltype(element_at(
+    declared_value<const Table&>(), 0ul))>::type>::type;
+
+// A label with no text stands for the number `index`.
+inline CaseLabel numbered(CaseLabel label, unsigned long index) {
+  return label.data == nullptr ? CaseLabel{nullptr, index} : label;
+}
+
+// The label of case `index` of a typed test: the type as written in `types`, the marker's list
+// of types as text.
+CaseLabel type_label(const char* types, unsigned long index);
 
 // A table that grows when running (a std::vector, a std::deque): its size is not known when
 // compiling.
@@ -239,14 +378,36 @@ CaseLabel label_of(const Element& element) {
   return label_of(element, HasNameText<Element>{}, HasNameString<Element>{});
 }
 
-// Runs a fixture's test: `set_up` makes the fixture, `body` runs the test on it, `tear_down`
-// destroys it, whatever the body did. The failures of the three are recorded in that order; a
-// failed check in the tear-down does not stop it.
-void run_fixture(void* (*set_up)(), void (*body)(void*), void (*tear_down)(void*));
+// The steps of a fixture's test, each on the fixture `make` built: its SetUp() and TearDown()
+// members (those that do nothing when it has none), the body, and its destruction; the
+// fixture's static SetUpTestSuite() and TearDownTestSuite(), when it has them (null when not).
+using SuiteStep = void (*)();
+struct FixtureSteps {
+  void* (*make)();
+  void (*set_up)(void*);
+  void (*body)(void*);
+  void (*tear_down)(void*);
+  void (*destroy)(void*);
+  SuiteStep set_up_suite;
+  SuiteStep tear_down_suite;
+};
+
+// Runs a fixture's test: SetUpTestSuite() first in this process; then makes the fixture, calls
+// SetUp(), the body, TearDown() and destroys it, as GoogleTest does: a fatal failure in SetUp()
+// skips the body, TearDown() runs whenever SetUp() was called, and the destructor whenever the
+// constructor returned. A failed check in the constructor (or destructor) is recorded and lets
+// it go on, so that what it holds is released; the test then stops before SetUp(). Every
+// failure is recorded in turn.
+void run_fixture(const FixtureSteps& steps);
 
 template <typename Test>
-void* fixture_set_up() {
+void* fixture_make() {
   return new Test();
+}
+
+template <typename Test>
+void fixture_set_up(void* test) {
+  Test::hwsuite_set_up(*static_cast<Test*>(test), 0);
 }
 
 template <typename Test>
@@ -256,12 +417,79 @@ void fixture_body(void* test) {
 
 template <typename Test>
 void fixture_tear_down(void* test) {
+  Test::hwsuite_tear_down(*static_cast<Test*>(test), 0);
+}
+
+template <typename Test>
+void fixture_destroy(void* test) {
   delete static_cast<Test*>(test);
 }
 
 template <typename Test>
 void run_fixture_test() {
-  run_fixture(&fixture_set_up<Test>, &fixture_body<Test>, &fixture_tear_down<Test>);
+  static const FixtureSteps steps = {&fixture_make<Test>,
+                                     &fixture_set_up<Test>,
+                                     &fixture_body<Test>,
+                                     &fixture_tear_down<Test>,
+                                     &fixture_destroy<Test>,
+                                     Test::template hwsuite_suite_set_up<Test>(0),
+                                     Test::template hwsuite_suite_tear_down<Test>(0)};
+  run_fixture(steps);
+}
+
+// An option of a typed test, given among its types (see hwsuite::time_limit_of).
+template <unsigned long TimeLimitMs>
+struct TypedOption {};
+
+template <typename T>
+struct IsTypedOption : std::false_type {};
+template <unsigned long TimeLimitMs>
+struct IsTypedOption<TypedOption<TimeLimitMs>> : std::true_type {
+  static constexpr unsigned long time_limit_ms = TimeLimitMs;
+};
+
+// The number of types of a typed test and its options: the types come first.
+template <typename... Types>
+struct TypeCount {
+  static constexpr unsigned long value = 0;
+  static constexpr TestOptions options() { return TestOptions{0}; }
+};
+template <typename First, typename... Rest>
+struct TypeCount<First, Rest...> {
+  static constexpr bool is_option = IsTypedOption<First>::value;
+  static_assert(!is_option || TypeCount<Rest...>::value == 0,
+                "a typed test's options come after its types");
+  static constexpr unsigned long value = (is_option ? 0 : 1) + TypeCount<Rest...>::value;
+  static constexpr TestOptions options() {
+    return is_option ? TestOptions{option_time_limit(static_cast<First*>(nullptr))}
+                     : TypeCount<Rest...>::options();
+  }
+
+ private:
+  template <unsigned long TimeLimitMs>
+  static constexpr unsigned long option_time_limit(TypedOption<TimeLimitMs>*) {
+    return TimeLimitMs;
+  }
+  static constexpr unsigned long option_time_limit(void*) { return 0; }
+};
+
+// The body of a typed test for one of its types; none for an option.
+template <typename Test, typename Type>
+constexpr auto typed_run() ->
+    typename std::enable_if<!IsTypedOption<Type>::value, void (*)()>::type {
+  return &Test::template run<Type>;
+}
+template <typename Test, typename Type>
+constexpr auto typed_run() ->
+    typename std::enable_if<IsTypedOption<Type>::value, void (*)()>::type {
+  return nullptr;
+}
+
+// Runs the typed test `Test` on type `index` of `Types`.
+template <typename Test, typename... Types>
+void run_typed(unsigned long index) {
+  void (*const runs[])() = {typed_run<Test, Types>()...};
+  runs[index]();
 }
 
 // The text of a value in a failed check, built by the harness.
@@ -1266,6 +1494,18 @@ inline void do_not_optimize(const T& value) {
   asm volatile("" : : "r,m"(value) : "memory");
 }
 
+// A test's own time limit, in whole seconds, as a marker's last argument: a test in a worker
+// still running at it is stopped there and fails; one run in process fails when it returns
+// past it. The nearest of this limit and the run's own limits applies.
+constexpr detail::TestOptions time_limit(unsigned long seconds) {
+  return detail::TestOptions{seconds * 1000};
+}
+
+// The same for a typed test, given after its types: HW_TEST_TYPES(name, T, int, long,
+// hwsuite::time_limit_of<300>).
+template <unsigned long Seconds>
+using time_limit_of = detail::TypedOption<Seconds * 1000>;
+
 // Runs the harness over every test declared in the executable: parses the command line, lists
 // or runs, and returns the exit status (0, or 101 after an error line or a failed test).
 int run_registered_tests(int argc, char** argv);
@@ -1369,6 +1609,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 
 #define HWSUITE_CONCAT_(a, b) a##b
 #define HWSUITE_LINE_CONCAT_(a, line) HWSUITE_CONCAT_(a, line)
+#define HWSUITE_EXPAND_(macro, args) macro args
 
 // Each marker first defines a function that shows where it is (its full name, as
 // __PRETTY_FUNCTION__ gives it, names its namespaces). Its name says what to do when a test's
@@ -1382,18 +1623,19 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   static_assert(true, "")
 
 // The section holds one pointer per declared test; `used` keeps it from being dropped. The full
-// name is joined when compiling, so it lives in static storage like the marker's name.
-#define HWSUITE_DECLARE_(name, kind, message, test_function, bench_function, table)             \
-  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, name) =                       \
-      ::hwsuite::detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name),       \
-                                      hwsuite_suite_(0));                                       \
-  static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, name) =                                  \
+// name is joined when compiling, so it lives in static storage like the marker's name. `id`
+// makes the names of what the marker declares; `suite` and `text` are C strings known when
+// compiling.
+#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function, \
+                       table, options)                                                          \
+  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, id) = suite_text;             \
+  static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, id) =                                    \
       ::hwsuite::detail::join_name<::hwsuite::detail::joined_size(                              \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, name), #name)>(                                    \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, name), #name);                                     \
-  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, name) = {           \
-      HWSUITE_CONCAT_(hwsuite_name_, name).text,                                                \
-      HWSUITE_CONCAT_(hwsuite_suite_of_, name),                                                 \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text)>(                                  \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text);                                   \
+  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {             \
+      HWSUITE_CONCAT_(hwsuite_name_, id).text,                                                  \
+      HWSUITE_CONCAT_(hwsuite_suite_of_, id),                                                   \
       __FILE__,                                                                                 \
       __LINE__,                                                                                 \
       kind,                                                                                     \
@@ -1401,18 +1643,35 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
       test_function,                                                                            \
       bench_function,                                                                           \
       table,                                                                                    \
-      0};                                                                                       \
+      ::hwsuite::detail::time_limit_ms_of(options)};                                            \
   [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const \
-  HWSUITE_CONCAT_(hwsuite_entry_pointer_, name) = &HWSUITE_CONCAT_(hwsuite_entry_, name)
+  HWSUITE_CONCAT_(hwsuite_entry_pointer_, id) = &HWSUITE_CONCAT_(hwsuite_entry_, id)
 
-#define HWSUITE_TEST_(name, kind, message)                                                        \
-  HWSUITE_ONCE_(name);                                                                            \
-  static void HWSUITE_CONCAT_(hwsuite_test_, name)();                                             \
-  HWSUITE_DECLARE_(name, kind, message, &HWSUITE_CONCAT_(hwsuite_test_, name), nullptr, nullptr); \
+// The suite of a marker in the current scope, whose HWSUITE_ONCE_ was given `id`.
+#define HWSUITE_SCOPE_SUITE_(id)                                                    \
+  ::hwsuite::detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(id), \
+                                  hwsuite_suite_(0))
+
+// A marker of the current scope's suite, named by the identifier `name`.
+#define HWSUITE_DECLARE_(name, kind, message, test_function, bench_function, table, options) \
+  HWSUITE_ENTRY_(name, HWSUITE_SCOPE_SUITE_(name), #name, kind, message, test_function,      \
+                 bench_function, table, options)
+
+#define HWSUITE_TEST_(name, kind, message, options)                                              \
+  HWSUITE_ONCE_(name);                                                                           \
+  static void HWSUITE_CONCAT_(hwsuite_test_, name)();                                            \
+  HWSUITE_DECLARE_(name, kind, message, &HWSUITE_CONCAT_(hwsuite_test_, name), nullptr, nullptr, \
+                   options);                                                                     \
   static void HWSUITE_CONCAT_(hwsuite_test_, name)()
 
-#define HWSUITE_SELECT_SHOULD_FAIL_(name, message, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::should_fail, message)
+#define HWSUITE_PLAIN_(name, options, ...) \
+  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::test, nullptr, options)
+
+#define HWSUITE_IGNORED_(name, options, ...) \
+  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::ignored, nullptr, options)
+
+#define HWSUITE_SELECT_SHOULD_FAIL_(name, message, options, ...) \
+  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::should_fail, message, options)
 
 // Names the tests declared after it in the current scope (the file, or a namespace, anonymous
 // or not) "SUITE::NAME". A suite's name is one identifier or several joined by "::"; one suite
@@ -1447,68 +1706,281 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   }                                                                                            \
   static_assert(true, "")
 
+// Every marker of a test takes the test's options as an optional last argument:
+//   HW_TEST(loads_the_index, hwsuite::time_limit(300)) { ... }
+
 // A test: a function that takes no arguments.
-#define HW_TEST(name) HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::test, nullptr)
+#define HW_TEST(...) HWSUITE_PLAIN_(__VA_ARGS__, nullptr, )
 
 // A test that passes only when its body fails (an assertion, HW_FAIL, or an exception); when a
-// message is given, the failure text must contain it.
-#define HW_TEST_SHOULD_FAIL(...) HWSUITE_SELECT_SHOULD_FAIL_(__VA_ARGS__, nullptr, )
+// message is given (it may be nullptr), the failure text must contain it.
+#define HW_TEST_SHOULD_FAIL(...) HWSUITE_SELECT_SHOULD_FAIL_(__VA_ARGS__, nullptr, nullptr, )
 
 // A test that normal runs ignore; --ignored or --include-ignored runs it.
-#define HW_TEST_IGNORED(name) HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::ignored, nullptr)
+#define HW_TEST_IGNORED(...) HWSUITE_IGNORED_(__VA_ARGS__, nullptr, )
 
-// A test on a fresh `fixture` (a default-constructible class): its constructor is the set-up,
-// its destructor the tear-down, which runs whether the body passed, failed or threw. The body
-// is a member function of a class derived from the fixture, so it uses the members directly.
-#define HW_TEST_F(fixture, name)                                                                   \
+// A test of the suite `suite` (identifiers joined by "::"), whatever the scope's suite:
+// "SUITE::NAME". For a file that holds several suites.
+#define HW_TEST_IN(...) HWSUITE_EXPAND_(HWSUITE_IN_, (__LINE__, __VA_ARGS__, nullptr, ))
+#define HWSUITE_IN_(line, suite, name, options, ...)                                            \
+  static_assert(::hwsuite::detail::is_suite_name(#suite),                                       \
+                "HW_TEST_IN takes a suite of identifiers joined by ::, then the test's name, "  \
+                "such as HW_TEST_IN(codec::ini, reads_a_line)");                                \
+  HWSUITE_ONCE_(in_##line##_##name);                                                            \
+  static void hwsuite_test_in_##line##_##name();                                                \
+  HWSUITE_ENTRY_(in_##line##_##name, #suite, #name, ::hwsuite::detail::TestKind::test, nullptr, \
+                 &hwsuite_test_in_##line##_##name, nullptr, nullptr, options);                  \
+  static void hwsuite_test_in_##line##_##name()
+
+// A test named by a sentence: HW_TEST_CASE("reads a file with no final line feed"). The text is
+// the test's name in its suite: printable UTF-8 without a control character, [, ] or ;.
+#define HW_TEST_CASE(...) HWSUITE_EXPAND_(HWSUITE_CASE_, (__LINE__, __VA_ARGS__, nullptr, ))
+#define HWSUITE_CASE_(line, text, options, ...)                                                  \
+  static_assert(::hwsuite::detail::is_test_text(text),                                           \
+                "HW_TEST_CASE takes a test's name as a string literal of printable UTF-8 text "  \
+                "without a control character, [, ] or ;");                                       \
+  HWSUITE_ONCE_(case_##line);                                                                    \
+  static void hwsuite_test_case_##line();                                                        \
+  HWSUITE_ENTRY_(case_##line, HWSUITE_SCOPE_SUITE_(case_##line), text,                           \
+                 ::hwsuite::detail::TestKind::test, nullptr, &hwsuite_test_case_##line, nullptr, \
+                 nullptr, options);                                                              \
+  static void hwsuite_test_case_##line()
+
+// What the class of a fixture's test finds on its fixture, with the fixture's own access: its
+// SetUp() and TearDown() members, and its static SetUpTestSuite() and TearDownTestSuite().
+#define HWSUITE_FIXTURE_STEPS_                                                          \
+  template <typename S>                                                                 \
+  static auto hwsuite_set_up(S& test, int)->decltype(test.SetUp(), void()) {            \
+    test.SetUp();                                                                       \
+  }                                                                                     \
+  template <typename S>                                                                 \
+  static void hwsuite_set_up(S&, long) {}                                               \
+  template <typename S>                                                                 \
+  static auto hwsuite_tear_down(S& test, int)->decltype(test.TearDown(), void()) {      \
+    test.TearDown();                                                                    \
+  }                                                                                     \
+  template <typename S>                                                                 \
+  static void hwsuite_tear_down(S&, long) {}                                            \
+  template <typename S>                                                                 \
+  static constexpr auto hwsuite_suite_set_up(int)->decltype(S::SetUpTestSuite(),        \
+                                                            &S::SetUpTestSuite) {       \
+    return &S::SetUpTestSuite;                                                          \
+  }                                                                                     \
+  template <typename S>                                                                 \
+  static constexpr ::hwsuite::detail::SuiteStep hwsuite_suite_set_up(long) {            \
+    return nullptr;                                                                     \
+  }                                                                                     \
+  template <typename S>                                                                 \
+  static constexpr auto hwsuite_suite_tear_down(int)->decltype(S::TearDownTestSuite(),  \
+                                                               &S::TearDownTestSuite) { \
+    return &S::TearDownTestSuite;                                                       \
+  }                                                                                     \
+  template <typename S>                                                                 \
+  static constexpr ::hwsuite::detail::SuiteStep hwsuite_suite_tear_down(long) {         \
+    return nullptr;                                                                     \
+  }
+
+// The class of a fixture's test: derived from the fixture, with the body as a member.
+#define HWSUITE_FIXTURE_CLASS_(fixture, test_class) \
+  namespace {                                       \
+  struct test_class final : fixture {               \
+    void hwsuite_body();                            \
+    HWSUITE_FIXTURE_STEPS_                          \
+  };                                                \
+  }
+
+// A test on a fresh `fixture` (a default-constructible class): its constructor and SetUp() are
+// the set-up, its TearDown() and destructor the tear-down, which run whether the body passed,
+// failed or threw; its static SetUpTestSuite() runs before the first of its tests in a process,
+// and TearDownTestSuite() when the process has run its tests. The body is a member function of
+// a class derived from the fixture, so it uses the members directly.
+#define HW_TEST_F(...) HWSUITE_FIXTURE_(__VA_ARGS__, nullptr, )
+#define HWSUITE_FIXTURE_(fixture, name, options, ...)                                              \
   HWSUITE_ONCE_(name);                                                                             \
   static_assert(::std::is_default_constructible<fixture>::value,                                   \
                 "HW_TEST_F needs a fixture with a default constructor, its set-up: give " #fixture \
                 " one, or default values to its members");                                         \
-  namespace {                                                                                      \
-  struct HWSUITE_CONCAT_(hwsuite_fixture_, name) final : fixture {                                 \
-    void hwsuite_body();                                                                           \
-  };                                                                                               \
-  }                                                                                                \
+  HWSUITE_FIXTURE_CLASS_(fixture, HWSUITE_CONCAT_(hwsuite_fixture_, name))                         \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr,                               \
                    &::hwsuite::detail::run_fixture_test<HWSUITE_CONCAT_(hwsuite_fixture_, name)>,  \
-                   nullptr, nullptr);                                                              \
+                   nullptr, nullptr, options);                                                     \
   void HWSUITE_CONCAT_(hwsuite_fixture_, name)::hwsuite_body()
 
-// One test per element of `table` (an array, or a std::array, of a size known when compiling),
-// named "NAME::LABEL": LABEL is the element's `name` member when it is a string, else its
-// index from 0. The body sees the element as `element`, a const reference.
-#define HW_TEST_EACH(name, table, element)                                                      \
-  HWSUITE_ONCE_(name);                                                                          \
-  static_assert(!::hwsuite::detail::IsGrowable<decltype(table)>::value,                         \
-                "HW_TEST_EACH takes a table of a size known when compiling (an array or a "     \
-                "std::array): for a std::vector, pass a function that returns the vector");     \
-  static_assert(::hwsuite::detail::IsGrowable<decltype(table)>::value ||                        \
-                    ::hwsuite::detail::table_size(table) != 0,                                  \
-                "HW_TEST_EACH needs a table of one element or more: this one has none");        \
-  static void HWSUITE_CONCAT_(hwsuite_each_,                                                    \
-                              name)(const ::hwsuite::detail::TableElement<decltype(table)>&);   \
-  static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                   \
-    HWSUITE_CONCAT_(hwsuite_each_, name)((table)[index]);                                       \
-  }                                                                                             \
-  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_label_,                      \
-                                                      name)(unsigned long index) {              \
-    return ::hwsuite::detail::label_of((table)[index]);                                         \
-  }                                                                                             \
-  static constexpr ::hwsuite::detail::TableCases HWSUITE_CONCAT_(hwsuite_each_table_, name) = { \
-      ::hwsuite::detail::table_size(table), &HWSUITE_CONCAT_(hwsuite_each_run_, name),          \
-      &HWSUITE_CONCAT_(hwsuite_each_label_, name)};                                             \
-  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,          \
-                   &HWSUITE_CONCAT_(hwsuite_each_table_, name));                                \
-  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                             \
-      [[gnu::unused]] const ::hwsuite::detail::TableElement<decltype(table)>& element)
+// A test on a fixture, named by a sentence as HW_TEST_CASE names one.
+#define HW_TEST_CASE_F(...) HWSUITE_EXPAND_(HWSUITE_CASE_F_, (__LINE__, __VA_ARGS__, nullptr, ))
+#define HWSUITE_CASE_F_(line, fixture, text, options, ...)                                   \
+  HWSUITE_ONCE_(case_##line);                                                                \
+  static_assert(::hwsuite::detail::is_test_text(text),                                       \
+                "HW_TEST_CASE_F takes a fixture, then a test's name as a string literal of " \
+                "printable UTF-8 text without a control character, [, ] or ;");              \
+  HWSUITE_FIXTURE_CLASS_(fixture, hwsuite_fixture_case_##line)                               \
+  HWSUITE_ENTRY_(case_##line, HWSUITE_SCOPE_SUITE_(case_##line), text,                       \
+                 ::hwsuite::detail::TestKind::test, nullptr,                                 \
+                 &::hwsuite::detail::run_fixture_test<hwsuite_fixture_case_##line>, nullptr, \
+                 nullptr, options);                                                          \
+  void hwsuite_fixture_case_##line::hwsuite_body()
+
+// The cases of the table `table` of the test `name`, made once: the array or container itself,
+// or what the function returns, called when this is first called.
+#define HWSUITE_TABLE_CASES_(name, table)                                          \
+  static const auto& HWSUITE_CONCAT_(hwsuite_cases_, name)() {                     \
+    static const auto& cases = ::hwsuite::detail::make_cases(table);               \
+    return cases;                                                                  \
+  }                                                                                \
+  using HWSUITE_CONCAT_(hwsuite_element_, name) = ::hwsuite::detail::TableElement< \
+      typename std::remove_reference<decltype(HWSUITE_CONCAT_(hwsuite_cases_, name)())>::type>
+
+// One test per element of `table`, named "NAME::LABEL": LABEL is the element's `name` member
+// when it is a string, else its index from 0. `table` is an array or a std::array, of a size
+// known when compiling, or a function that returns a range of cases (a std::vector, say), called
+// when a listing or run first selects the table. The body sees the element as `element`, a
+// const reference.
+#define HW_TEST_EACH(...) HWSUITE_EACH_(__VA_ARGS__, nullptr, )
+#define HWSUITE_EACH_(name, table, element, options, ...)                                         \
+  HWSUITE_ONCE_(name);                                                                            \
+  static_assert(!::hwsuite::detail::IsGrowable<decltype(table)>::value,                           \
+                "HW_TEST_EACH takes a table of a size known when compiling (an array or a "       \
+                "std::array): for a std::vector, pass a function that returns the vector");       \
+  static_assert(::hwsuite::detail::IsGrowable<decltype(table)>::value ||                          \
+                    ::hwsuite::detail::table_size(table) != 0,                                    \
+                "HW_TEST_EACH needs a table of one element or more: this one has none");          \
+  HWSUITE_TABLE_CASES_(name, table);                                                              \
+  static void HWSUITE_CONCAT_(hwsuite_each_,                                                      \
+                              name)(const HWSUITE_CONCAT_(hwsuite_element_, name)&);              \
+  static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                     \
+    HWSUITE_CONCAT_(hwsuite_each_, name)                                                          \
+    (::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_, name)(), index));              \
+  }                                                                                               \
+  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_label_,                        \
+                                                      name)(unsigned long index) {                \
+    return ::hwsuite::detail::numbered(::hwsuite::detail::label_of(::hwsuite::detail::element_at( \
+                                           HWSUITE_CONCAT_(hwsuite_cases_, name)(), index)),      \
+                                       index);                                                    \
+  }                                                                                               \
+  static unsigned long HWSUITE_CONCAT_(hwsuite_each_load_, name)() {                              \
+    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_, name)());                \
+  }                                                                                               \
+  static constexpr ::hwsuite::detail::TableCases HWSUITE_CONCAT_(hwsuite_each_table_, name) = {   \
+      ::hwsuite::detail::constant_size(table), &HWSUITE_CONCAT_(hwsuite_each_run_, name),         \
+      &HWSUITE_CONCAT_(hwsuite_each_label_, name),                                                \
+      ::hwsuite::detail::loader_of(table, &HWSUITE_CONCAT_(hwsuite_each_load_, name)), nullptr};  \
+  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,            \
+                   &HWSUITE_CONCAT_(hwsuite_each_table_, name), options);                         \
+  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                               \
+      [[gnu::unused]] const HWSUITE_CONCAT_(hwsuite_element_, name) & element)
+
+// One test per pair of an element of `first_table` and one of `second_table` (each as
+// HW_TEST_EACH takes it), named "NAME::FIRST_LABEL::SECOND_LABEL", in the order of the first
+// table, then the second. The body sees the elements as `first` and `second`.
+#define HW_TEST_EACH_PAIR(...) HWSUITE_EACH_PAIR_(__VA_ARGS__, nullptr, )
+#define HWSUITE_EACH_PAIR_(name, first_table, first, second_table, second, options, ...)         \
+  HWSUITE_ONCE_(name);                                                                           \
+  HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(first_, name), first_table);                              \
+  HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(second_, name), second_table);                            \
+  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                              \
+      const HWSUITE_CONCAT_(hwsuite_element_first_, name)&,                                      \
+      const HWSUITE_CONCAT_(hwsuite_element_second_, name)&);                                    \
+  static unsigned long HWSUITE_CONCAT_(hwsuite_each_second_size_, name)() {                      \
+    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_second_, name)());        \
+  }                                                                                              \
+  static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                    \
+    const unsigned long hwsuite_size = HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();       \
+    HWSUITE_CONCAT_(hwsuite_each_, name)                                                         \
+    (::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_first_, name)(),                \
+                                   index / hwsuite_size),                                        \
+     ::hwsuite::detail::element_at(HWSUITE_CONCAT_(hwsuite_cases_second_, name)(),               \
+                                   index % hwsuite_size));                                       \
+  }                                                                                              \
+  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_label_,                       \
+                                                      name)(unsigned long index) {               \
+    const unsigned long hwsuite_at = index / HWSUITE_CONCAT_(hwsuite_each_second_size_, name)(); \
+    return ::hwsuite::detail::numbered(                                                          \
+        ::hwsuite::detail::label_of(::hwsuite::detail::element_at(                               \
+            HWSUITE_CONCAT_(hwsuite_cases_first_, name)(), hwsuite_at)),                         \
+        hwsuite_at);                                                                             \
+  }                                                                                              \
+  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_each_second_label_,                \
+                                                      name)(unsigned long index) {               \
+    const unsigned long hwsuite_at = index % HWSUITE_CONCAT_(hwsuite_each_second_size_, name)(); \
+    return ::hwsuite::detail::numbered(                                                          \
+        ::hwsuite::detail::label_of(::hwsuite::detail::element_at(                               \
+            HWSUITE_CONCAT_(hwsuite_cases_second_, name)(), hwsuite_at)),                        \
+        hwsuite_at);                                                                             \
+  }                                                                                              \
+  static unsigned long HWSUITE_CONCAT_(hwsuite_each_load_, name)() {                             \
+    return ::hwsuite::detail::table_size(HWSUITE_CONCAT_(hwsuite_cases_first_, name)()) *        \
+           HWSUITE_CONCAT_(hwsuite_each_second_size_, name)();                                   \
+  }                                                                                              \
+  static constexpr ::hwsuite::detail::TableCases HWSUITE_CONCAT_(hwsuite_each_table_, name) = {  \
+      0, &HWSUITE_CONCAT_(hwsuite_each_run_, name), &HWSUITE_CONCAT_(hwsuite_each_label_, name), \
+      &HWSUITE_CONCAT_(hwsuite_each_load_, name),                                                \
+      &HWSUITE_CONCAT_(hwsuite_each_second_label_, name)};                                       \
+  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,           \
+                   &HWSUITE_CONCAT_(hwsuite_each_table_, name), options);                        \
+  static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                              \
+      [[gnu::unused]] const HWSUITE_CONCAT_(hwsuite_element_first_, name) & first,               \
+      [[gnu::unused]] const HWSUITE_CONCAT_(hwsuite_element_second_, name) & second)
+
+// The table of a typed test: one case per type, labelled with the type as written.
+#define HWSUITE_TYPED_TABLE_(name, ...)                                                          \
+  HWSUITE_ONCE_(name);                                                                           \
+  static void HWSUITE_CONCAT_(hwsuite_typed_run_, name)(unsigned long index) {                   \
+    ::hwsuite::detail::run_typed<HWSUITE_CONCAT_(hwsuite_typed_, name), __VA_ARGS__>(index);     \
+  }                                                                                              \
+  static ::hwsuite::detail::CaseLabel HWSUITE_CONCAT_(hwsuite_typed_label_,                      \
+                                                      name)(unsigned long index) {               \
+    return ::hwsuite::detail::type_label(#__VA_ARGS__, index);                                   \
+  }                                                                                              \
+  static constexpr ::hwsuite::detail::TableCases HWSUITE_CONCAT_(hwsuite_typed_table_, name) = { \
+      ::hwsuite::detail::TypeCount<__VA_ARGS__>::value,                                          \
+      &HWSUITE_CONCAT_(hwsuite_typed_run_, name), &HWSUITE_CONCAT_(hwsuite_typed_label_, name),  \
+      nullptr, nullptr};                                                                         \
+  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,           \
+                   &HWSUITE_CONCAT_(hwsuite_typed_table_, name),                                 \
+                   (::hwsuite::detail::TypeCount<__VA_ARGS__>::options()))
+
+// One test per type, named "NAME::TYPE" with the type as written: HW_TEST_TYPES(name, T, int,
+// long, std::string); the body sees the type as `type_name` (T). Options, such as
+// hwsuite::time_limit_of<300>, may follow the types.
+#define HW_TEST_TYPES(name, type_name, ...)      \
+  namespace {                                    \
+  struct HWSUITE_CONCAT_(hwsuite_typed_, name) { \
+    template <typename type_name>                \
+    static void run();                           \
+  };                                             \
+  }                                              \
+  HWSUITE_TYPED_TABLE_(name, __VA_ARGS__);       \
+  template <typename type_name>                  \
+  void HWSUITE_CONCAT_(hwsuite_typed_, name)::run()
+
+// HW_TEST_TYPES on a fixture, a class template of one type: HW_TEST_F_TYPES(Fixture, name, T,
+// int, long). The body is a member of a class derived from Fixture<T>: it reaches the fixture's
+// members through `this->`.
+#define HW_TEST_F_TYPES(fixture, name, type_name, ...)                                             \
+  namespace {                                                                                      \
+  template <typename type_name>                                                                    \
+  struct HWSUITE_CONCAT_(hwsuite_fixture_, name) final : fixture<type_name> {                      \
+    void hwsuite_body();                                                                           \
+    HWSUITE_FIXTURE_STEPS_                                                                         \
+  };                                                                                               \
+  struct HWSUITE_CONCAT_(hwsuite_typed_, name) {                                                   \
+    template <typename type_name>                                                                  \
+    static void run() {                                                                            \
+      ::hwsuite::detail::run_fixture_test < HWSUITE_CONCAT_(hwsuite_fixture_, name) < type_name >> \
+          ();                                                                                      \
+    }                                                                                              \
+  };                                                                                               \
+  }                                                                                                \
+  HWSUITE_TYPED_TABLE_(name, __VA_ARGS__);                                                         \
+  template <typename type_name>                                                                    \
+  void HWSUITE_CONCAT_(hwsuite_fixture_, name)<type_name>::hwsuite_body()
 
 // A benchmark: a function of one argument, the ::hwsuite::Bencher named `bench`.
 #define HW_BENCH(name, bench)                                                      \
   HWSUITE_ONCE_(name);                                                             \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench);   \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::benchmark, nullptr, nullptr, \
-                   &HWSUITE_CONCAT_(hwsuite_bench_, name), nullptr);               \
+                   &HWSUITE_CONCAT_(hwsuite_bench_, name), nullptr, nullptr);      \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench)
 
 // Checks. An HW_ASSERT* that fails ends the test; an HW_CHECK* that fails records its failure

@@ -236,6 +236,13 @@ class RunReporter final : public ExecutionEvents {
     return {};
   }
 
+  Expected<void, IoError> suite_tear_down_failed(std::string failure) override {
+    counts_.failed_outside_tests = true;
+    platform_.write_error("error: a fixture's TearDownTestSuite() failed after the tests:\n" +
+                          failure + "\n");
+    return {};
+  }
+
   // A test that this run ignores: reported without being run.
   Expected<void, IoError> ignored(const TestCase& test) {
     if (auto started = writer_.test_started(listed(test)); !started) {
@@ -408,7 +415,7 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
     // The other shards' tests count as filtered out.
     selected = tests_of_shard(selected, *build_system.shard);
   }
-  counts.filtered_out = tests.size() - selected.size();
+  counts.filtered_out = tests.size() + selection.made_cases - selected.size();
   const std::optional<std::uint64_t> seed = choose_shuffle_seed(options, platform);
   if (seed) {
     shuffle_tests(selected, *seed);

@@ -16,6 +16,7 @@
 #include "base/decimal.h"
 #include "base/system.h"
 #include "runner/death_checks.h"
+#include "runner/fixture.h"
 #include "runner/process_exit.h"
 #include "runner/scheduler.h"
 #include "runner/standard_streams.h"
@@ -46,24 +47,43 @@ std::vector<std::size_t> positions(std::span<const TestCase* const> tests) {
   return order;
 }
 
-// The stop limit of a test, in nanoseconds: the nearer of the critical limit and the
-// time-out, when there is either.
-std::optional<std::uint64_t> stop_limit(const ExecutionSettings& settings) {
+// The stop limit of `test`, in nanoseconds: the nearest of the critical limit, the time-out
+// and the test's own limit, when there is any.
+std::optional<std::uint64_t> stop_limit(const ExecutionSettings& settings, const TestCase& test) {
   std::optional<std::uint64_t> limit = settings.critical_limit;
   if (settings.timeout && (!limit || *settings.timeout < *limit)) {
     limit = settings.timeout;
   }
+  const std::uint64_t own = test.timeout_ms * 1'000'000u;
+  if (own != 0 && (!limit || own <= *limit)) {
+    limit = own;
+  }
   return limit;
 }
 
-// Why a test stopped at its limit was stopped: the limit that applied, named.
-std::string stopped_message(const ExecutionSettings& settings) {
-  const std::optional<std::uint64_t> limit = stop_limit(settings);
+// Why `test`, stopped at its limit, was stopped: the limit that applied, named.
+std::string stopped_message(const ExecutionSettings& settings, const TestCase& test) {
+  const std::optional<std::uint64_t> limit = stop_limit(settings, test);
+  if (test.timeout_ms != 0 && *limit == test.timeout_ms * 1'000'000u) {
+    return "the test was stopped at its own time limit of " + decimal(test.timeout_ms / 1000u) +
+           " s";
+  }
   if (settings.critical_limit && *limit == *settings.critical_limit) {
     return "the test was stopped at its time limit of " + decimal(*limit / 1'000'000u) + " ms";
   }
   return "the test was stopped at the time-out of " + decimal(*limit / 1'000'000'000u) +
          " s (HWSUITE_TEST_TIMEOUT)";
+}
+
+// In process nothing stops a test: one that passed past its own limit fails when it returns.
+void apply_own_limit(const TestCase& test, Execution& execution) {
+  if (test.timeout_ms != 0 && execution.nanoseconds > test.timeout_ms * 1'000'000u &&
+      execution.outcome.verdict == Verdict::passed) {
+    execution.outcome.verdict = Verdict::failed;
+    execution.outcome.reason = "the test ran for " + decimal(execution.nanoseconds / 1'000'000u) +
+                               " ms, past its own time limit of " +
+                               decimal(test.timeout_ms / 1000u) + " s";
+  }
 }
 
 // Whether `descriptor` has something to read now.
@@ -247,7 +267,8 @@ class WorkerPool {
     while (worker->records().next(record)) {
       const std::size_t index = record.index;
       if (record.kind == WorkerRecord::Kind::started) {
-        if (!scheduler_.started(id, index, monotonic_nanoseconds(), stop_limit(settings_))) {
+        if (!scheduler_.started(id, index, monotonic_nanoseconds(),
+                                stop_limit(settings_, *tests_[index]))) {
           return lose(id, k_wrote_over);
         }
         if (auto started = events_.started(index); !started) {
@@ -285,7 +306,9 @@ class WorkerPool {
         }
         continue;
       }
-      if (auto lost = lose(due.worker, stopped_message(settings_), Verdict::timed_out); !lost) {
+      if (auto lost =
+              lose(due.worker, stopped_message(settings_, *tests_[due.test]), Verdict::timed_out);
+          !lost) {
         return lost;
       }
     }
@@ -377,8 +400,6 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     return unexpected(IoError::from_errno(capture->error()));
   }
   TestsInThisProcess in_this_process;
-  const std::optional<std::uint64_t> limit = stop_limit(settings);
-  set_death_test_deadline(std::nullopt);
   const std::vector<std::size_t> order = positions(tests);
   Scheduler scheduler(order, SchedulerSettings{1, 1, settings.fail_fast, {}});
   const std::size_t here = scheduler.add_worker();
@@ -399,10 +420,12 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
       capture->reset();
     }
     in_this_process.running(tests[index]);
-    if (limit) {
-      set_death_test_deadline(monotonic_nanoseconds() + *limit);
-    }
+    // A death test's child is killed at the nearest limit of the test that runs it.
+    const std::optional<std::uint64_t> limit = stop_limit(settings, *tests[index]);
+    set_death_test_deadline(limit ? std::optional<std::uint64_t>(monotonic_nanoseconds() + *limit)
+                                  : std::nullopt);
     Execution execution = run_here(*tests[index], settings);
+    apply_own_limit(*tests[index], execution);
     std::fflush(nullptr);
     flush_standard_streams();
     in_this_process.running(nullptr);
@@ -420,6 +443,10 @@ Expected<void, IoError> run_in_process(std::span<const TestCase* const> tests,
     if (auto finished = events.finished(index, std::move(execution)); !finished) {
       return finished;
     }
+  }
+  // The fixtures' suite tear-downs, as a worker runs them when it ends.
+  if (const std::optional<TestOutcome> failed = tear_down_test_suites()) {
+    return events.suite_tear_down_failed(failure_message(*failed));
   }
   return {};
 }

@@ -68,6 +68,12 @@ class ExecutionEvents {
     static_cast<void>(output);
     return {};
   }
+  // In process, after the tests: a fixture's TearDownTestSuite() failed, as `failure` says;
+  // this fails the run.
+  virtual Expected<void, IoError> suite_tear_down_failed(std::string failure) {
+    static_cast<void>(failure);
+    return {};
+  }
   // `tests[index]` has been running for `nanoseconds`, past the notice time; said once.
   virtual Expected<void, IoError> running_long(std::size_t index, std::uint64_t nanoseconds) {
     static_cast<void>(index);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,9 +23,11 @@ using detail::text_length;
 
 // What each step of a fixture's test does ("", "throw", "assert" or "skip"), and what ran.
 struct Script {
+  const char* make = "";
   const char* set_up = "";
   const char* body = "";
   const char* tear_down = "";
+  const char* destroy = "";
   std::vector<std::string> steps;
 };
 Script* script = nullptr;
@@ -44,9 +47,13 @@ void step(const char* name, const std::string& action) {
 }
 
 int fixture_object = 0;
-void* set_up() {
-  step("set-up", script->set_up);
+void* make() {
+  step("make", script->make);
   return &fixture_object;
+}
+void set_up(void* test) {
+  EXPECT_EQ(test, &fixture_object);
+  step("set-up", script->set_up);
 }
 void body(void* test) {
   EXPECT_EQ(test, &fixture_object);
@@ -56,8 +63,12 @@ void tear_down(void* test) {
   EXPECT_EQ(test, &fixture_object);
   step("tear-down", script->tear_down);
 }
+void destroy(void* test) {
+  EXPECT_EQ(test, &fixture_object);
+  step("destroy", script->destroy);
+}
 
-TEST(RunFixture, TearsDownAfterEveryBodyAndRecordsEachFailureInTurn) {
+TEST(RunFixture, CallsTheStepsAsGoogleTestDoesAndRecordsEachFailureInTurn) {
   struct Case {
     Script script;
     std::vector<std::string> steps;
@@ -65,52 +76,89 @@ TEST(RunFixture, TearsDownAfterEveryBodyAndRecordsEachFailureInTurn) {
     Verdict verdict;
     std::vector<std::string> failures;  // the origin and the message's first line
   };
-  const std::vector<std::string> all = {"set-up",       "set-up went on", "body",
-                                        "body went on", "tear-down",      "tear-down went on"};
+  const std::vector<std::string> all = {
+      "make",      "make went on",      "set-up",  "set-up went on", "body", "body went on",
+      "tear-down", "tear-down went on", "destroy", "destroy went on"};
+  const auto without = [&](std::vector<std::string> left) {
+    std::vector<std::string> steps;
+    for (const std::string& name : all) {
+      if (std::find(left.begin(), left.end(), name) == left.end()) {
+        steps.push_back(name);
+      }
+    }
+    return steps;
+  };
   Case cases[] = {
-      {{"", "", "", {}}, all, false, Verdict::passed, {}},
-      {{"", "throw", "", {}},
-       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+      {{}, all, false, Verdict::passed, {}},
+      {{"", "", "throw", "", "", {}},
+       without({"body went on"}),
        true,
        Verdict::failed,
        {"exception: body threw"}},
-      {{"", "assert", "", {}},
-       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+      {{"", "", "assert", "", "", {}},
+       without({"body went on"}),
        true,
        Verdict::failed,
        {"check: action.empty()"}},
-      {{"", "skip", "", {}},
-       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+      {{"", "", "skip", "", "", {}}, without({"body went on"}), true, Verdict::skipped, {}},
+      // A failed SetUp() skips the body; TearDown() and the destructor still run.
+      {{"", "assert", "", "", "", {}},
+       without({"set-up went on", "body", "body went on"}),
+       true,
+       Verdict::failed,
+       {"check: action.empty()"}},
+      {{"", "throw", "", "", "", {}},
+       without({"set-up went on", "body", "body went on"}),
+       true,
+       Verdict::failed,
+       {"exception: set-up threw"}},
+      {{"", "skip", "", "", "", {}},
+       without({"set-up went on", "body", "body went on"}),
        true,
        Verdict::skipped,
        {}},
-      // A failed check in the tear-down is recorded, and the tear-down goes on.
-      {{"", "", "assert", {}}, all, false, Verdict::failed, {"check: action.empty()"}},
-      {{"", "", "throw", {}},
-       {"set-up", "set-up went on", "body", "body went on", "tear-down"},
+      // A failed check in the constructor lets it finish: its destructor runs, nothing else.
+      {{"assert", "", "", "", "", {}},
+       {"make", "make went on", "destroy", "destroy went on"},
+       true,
+       Verdict::failed,
+       {"check: action.empty()"}},
+      // An exception that leaves the constructor leaves no fixture to destroy.
+      {{"throw", "", "", "", "", {}}, {"make"}, true, Verdict::failed, {"exception: make threw"}},
+      // A failed check ends TearDown() as it ends a body; the destructor still runs.
+      {{"", "", "", "assert", "", {}},
+       without({"tear-down went on"}),
        false,
        Verdict::failed,
-       {"exception: tear-down threw"}},
-      {{"", "throw", "assert", {}},
-       {"set-up", "set-up went on", "body", "tear-down", "tear-down went on"},
+       {"check: action.empty()"}},
+      // A failed check in the destructor is recorded, and the destructor goes on.
+      {{"", "", "", "", "assert", {}}, all, false, Verdict::failed, {"check: action.empty()"}},
+      {{"", "", "", "", "throw", {}},
+       without({"destroy went on"}),
+       false,
+       Verdict::failed,
+       {"exception: destroy threw"}},
+      {{"", "", "throw", "", "assert", {}},
+       without({"body went on"}),
        true,
        Verdict::failed,
        {"exception: body threw", "check: action.empty()"}},
-      {{"", "skip", "throw", {}},
-       {"set-up", "set-up went on", "body", "tear-down"},
+      {{"", "", "skip", "throw", "", {}},
+       without({"body went on", "tear-down went on"}),
        true,
        Verdict::failed,
        {"exception: tear-down threw"}},
-      {{"throw", "", "", {}}, {"set-up"}, true, Verdict::failed, {"exception: set-up threw"}},
-      {{"assert", "", "", {}}, {"set-up"}, true, Verdict::failed, {"check: action.empty()"}},
   };
+  const detail::FixtureSteps steps = {&make,    &set_up, &body,  &tear_down,
+                                      &destroy, nullptr, nullptr};
   for (Case& c : cases) {
-    SCOPED_TRACE(std::string(c.script.set_up) + "/" + c.script.body + "/" + c.script.tear_down);
+    SCOPED_TRACE(std::string(c.script.make) + "/" + c.script.set_up + "/" + c.script.body + "/" +
+                 c.script.tear_down + "/" + c.script.destroy);
     script = &c.script;
     begin_recording();
     bool stopped = false;
     try {
-      run_fixture(&set_up, &body, &tear_down);
+      run_fixture(steps);
     } catch (...) {
       stopped = true;
       record_current_exception();
@@ -160,6 +208,26 @@ TEST(LabelOf, IsTheTextOfANameMemberElseNone) {
   EXPECT_EQ(text(label_of(Number{3})), "(none)");
   EXPECT_EQ(text(label_of(Nameless{3})), "(none)");
 }
+
+TEST(TypeLabel, IsEachTypeAsWrittenSplitAtTheCommasOutsideBrackets) {
+  const char* const types = "int, std::map<int, std::pair<int, long>>, long long, F(int, int)";
+  const std::vector<std::string> expected = {"int", "std::map<int, std::pair<int, long>>",
+                                             "long long", "F(int, int)"};
+  for (unsigned long i = 0; i < expected.size(); ++i) {
+    const CaseLabel label = detail::type_label(types, i);
+    ASSERT_NE(label.data, nullptr) << i;
+    EXPECT_EQ(std::string(label.data, label.size), expected[i]);
+  }
+}
+
+// A test's name as text: printable UTF-8 that CTest's lists can carry.
+static_assert(detail::is_test_text("Users can disable default -v/--version") &&
+              detail::is_test_text("na\xC3\xAFve \xE2\x80\x94 \xF0\x9F\x98\x80 100% {x} \\ 'q'"));
+static_assert(!detail::is_test_text("") && !detail::is_test_text("a [tag]") &&
+              !detail::is_test_text("a]") && !detail::is_test_text("one; two") &&
+              !detail::is_test_text("tab\there") && !detail::is_test_text("del\x7F") &&
+              !detail::is_test_text("\xFF") && !detail::is_test_text("\xC3") &&
+              !detail::is_test_text("\xC0\x80") && !detail::is_test_text("\xE2\x80"));
 
 // The suite a marker finds: the innermost HW_SUITE before it, in its scope or around it (this
 // file's tests are in an anonymous namespace, whose suites only its own markers see). A

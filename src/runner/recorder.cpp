@@ -42,6 +42,7 @@ struct Recording {
   std::vector<FailureRecord> failures;
   std::size_t kept_bytes = 0;
   std::size_t dropped = 0;
+  std::size_t fatal = 0;
   std::optional<std::string> skip_reason;
   // The sections of the test, and what its paths did so far: a path skipped, one passed.
   SectionTracker sections;
@@ -92,6 +93,7 @@ void begin_recording() {
   state.failures.clear();
   state.kept_bytes = 0;
   state.dropped = 0;
+  state.fatal = 0;
   state.skip_reason.reset();
   if (sections_met) {
     sections_met = false;
@@ -161,6 +163,9 @@ bool record_failure(FailureRecord failure) {
     write_to_stderr("hwsuite: a check failed outside a test:\n" + failure_text(failure) + "\n");
     std::abort();
   }
+  if (fatal) {
+    ++state.fatal;
+  }
   if (state.kept_bytes >= k_kept_failure_bytes) {
     ++state.dropped;
     return fatal;
@@ -172,6 +177,12 @@ bool record_failure(FailureRecord failure) {
   state.kept_bytes += failure.message.size() + failure.file.size() + failure.section.size();
   state.failures.push_back(std::move(failure));
   return fatal;
+}
+
+std::size_t fatal_failures_recorded() {
+  Recording& state = recording();
+  Lock lock(state.mutex);
+  return state.fatal;
 }
 
 void record_skip(std::string reason) {

@@ -43,6 +43,9 @@ TestOutcome end_recording();
 // report could carry it.
 bool record_failure(FailureRecord failure);
 
+// The number of fatal failures recorded since recording began (dropped ones included).
+std::size_t fatal_failures_recorded();
+
 // Records that the test skips itself, with `reason` (the first skip is kept).
 void record_skip(std::string reason);
 

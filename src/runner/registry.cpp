@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "base/utf8.h"
 #include "hwsuite/hwsuite.h"
+#include "runner/recorder.h"
 
 // The linker gathers the pointers that the markers place in the section "hwsuite_tests" and
 // defines these two symbols around them. With no test declared the section does not exist,
@@ -209,13 +210,12 @@ std::string location(const TestCase& test) {
   return text;
 }
 
-// The label of element `index` of a table: the text of its name, or its index. A name must be
-// text that a report line, a filter and a CTest name can carry.
-std::string_view case_label(const detail::TableCases& table, const detail::TestEntry& entry,
+// A label's text: its name, or the number it stands for. A name must be text that a report
+// line, a filter and a CTest name can carry.
+std::string_view label_text(const detail::CaseLabel label, const detail::TestEntry& entry,
                             unsigned long index, DecimalDigits& digits) {
-  const detail::CaseLabel label = table.label(index);
   if (label.data == nullptr) {
-    digits = DecimalDigits(index);
+    digits = DecimalDigits(label.size);
     return digits.view();
   }
   const std::string_view text(label.data, label.size);
@@ -231,6 +231,69 @@ std::string_view case_label(const detail::TableCases& table, const detail::TestE
                      "or ;, or none");
   }
   return text;
+}
+
+// The label of case `index` of a table: the element's, or the two elements' of a product
+// joined by "::" (in `joined`).
+std::string_view case_label(const detail::TableCases& table, const detail::TestEntry& entry,
+                            unsigned long index, DecimalDigits& digits, std::string& joined) {
+  const std::string_view first = label_text(table.label(index), entry, index, digits);
+  if (table.second_label == nullptr) {
+    return first;
+  }
+  joined.assign(first);
+  joined += "::";
+  joined += label_text(table.second_label(index), entry, index, digits);
+  return joined;
+}
+
+// Makes the cases of a table that a function makes, once; the number of its cases. A function
+// that fails a check or throws stops the program, before any test runs.
+unsigned long load_table(const detail::TestEntry& entry) {
+  begin_recording();
+  unsigned long count = 0;
+  try {
+    count = entry.table->load();
+  } catch (...) {
+    record_current_exception();
+  }
+  const TestOutcome outcome = end_recording();
+  if (outcome.verdict == Verdict::passed) {
+    return count;
+  }
+  // The first failure, on one line: what the function threw, or its check and where it is.
+  std::string what = "it skipped (" + outcome.reason + ")";
+  if (!outcome.failures.empty()) {
+    const FailureRecord& failure = outcome.failures.front();
+    switch (failure.origin) {
+      case FailureOrigin::exception:
+        what = "it threw an exception: " + failure.message;
+        break;
+      case FailureOrigin::foreign_exception:
+        what = "it threw an exception that is not a std::exception";
+        break;
+      case FailureOrigin::check:
+      case FailureOrigin::message:
+        what = (failure.origin == FailureOrigin::check ? "a check failed: " : "") +
+               failure.message + " (" + failure.file + ":" + decimal(failure.line) + ")";
+        break;
+    }
+  }
+  // One line: each line break and the indentation after it become ", ".
+  std::string line;
+  for (std::size_t i = 0; i < what.size(); ++i) {
+    if (what[i] != '\n') {
+      line += what[i];
+      continue;
+    }
+    line += ", ";
+    while (i + 1 < what.size() && what[i + 1] == ' ') {
+      ++i;
+    }
+  }
+  throw FatalError("the function that makes the cases of test \"" + std::string(entry.name) +
+                   "\" (" + entry.file + ":" + decimal(entry.line) + ") failed: " + line);
+  return count;
 }
 
 const TestCase& test_of(const TestCase& test) { return test; }
@@ -408,12 +471,18 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
     const std::string_view prefix = entry->name;
     TestCase test = case_of(*entry, entry->name);
     test.table_test = entry->table->run;
-    if (filter.keeps_all()) {
-      selection.cases_.reserve(selection.cases_.size() + entry->table->count);
+    unsigned long count = entry->table->count;
+    if (entry->table->load != nullptr) {
+      count = load_table(*entry);
+      selection.made_cases += count;
     }
-    for (unsigned long index = 0; index < entry->table->count; ++index) {
+    if (filter.keeps_all()) {
+      selection.cases_.reserve(selection.cases_.size() + count);
+    }
+    std::string joined;
+    for (unsigned long index = 0; index < count; ++index) {
       DecimalDigits digits(0);
-      const std::string_view label = case_label(*entry->table, *entry, index, digits);
+      const std::string_view label = case_label(*entry->table, *entry, index, digits, joined);
       if (!filter.keeps(label)) {
         continue;
       }

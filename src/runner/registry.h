@@ -32,6 +32,9 @@ void sort_tests_by_name(std::vector<const TestCase*>& tests);
 class TestSelection {
  public:
   std::vector<const TestCase*> tests;
+  // The cases of the tables that functions made for this selection, kept or not: a registry's
+  // size does not count them.
+  std::size_t made_cases = 0;
 
  private:
   friend class TestRegistry;
@@ -56,12 +59,13 @@ class TestRegistry {
   // one full name.
   explicit TestRegistry(std::span<const detail::TestEntry* const> entries);
 
-  // The number of tests, each table's cases counted.
+  // The number of tests, each table's cases counted but those of tables that functions make.
   std::size_t size() const { return size_; }
 
-  // The tests that `options` keeps (see is_kept), in name order. Throws FatalError when two
-  // of them have one full name, or when a kept table's element has a name that cannot be a
-  // test's.
+  // The tests that `options` keeps (see is_kept), in name order; it calls the functions that
+  // make the kept tables' cases. Throws FatalError when two of them have one full name, when a
+  // kept table's element has a name that cannot be a test's, or when a function that makes a
+  // table's cases fails a check or throws.
   TestSelection select(const RunOptions& options) const;
 
  private:

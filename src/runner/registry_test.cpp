@@ -120,7 +120,7 @@ unsigned long last_run = 99;
 void run_case(unsigned long index) { last_run = index; }
 detail::CaseLabel label_of_case(unsigned long index) {
   const char* label = k_labels[index];
-  return {label, label == nullptr ? 0 : std::char_traits<char>::length(label)};
+  return {label, label == nullptr ? index : std::char_traits<char>::length(label)};
 }
 void plain_body() {}
 
@@ -180,7 +180,7 @@ std::string refusal(std::vector<detail::TestEntry> entries,
 }
 
 TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) {
-  const detail::TableCases ports{3, &run_case, &label_of_case};
+  const detail::TableCases ports{3, &run_case, &label_of_case, nullptr, nullptr};
   const detail::TestEntry entries[] = {
       entry("ring::pushes", "ring", 1),
       entry("ring::parses_port", "ring", 2, &ports),
@@ -243,10 +243,12 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
 }
 
 TEST(TestRegistry, RefusesTwoTestsOfOneFullName) {
-  const detail::TableCases ports{3, &run_case, &label_of_case};
-  const detail::TableCases twice{2, &run_case, [](unsigned long) {
+  const detail::TableCases ports{3, &run_case, &label_of_case, nullptr, nullptr};
+  const detail::TableCases twice{2, &run_case,
+                                 [](unsigned long) {
                                    return detail::CaseLabel{"same", 4};
-                                 }};
+                                 },
+                                 nullptr, nullptr};
   struct Case {
     const char* what;
     std::vector<detail::TestEntry> entries;
@@ -275,9 +277,11 @@ TEST(TestRegistry, RefusesTwoTestsOfOneFullName) {
 
 TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
   static const char* label = "";
-  const detail::TableCases table{1, &run_case, [](unsigned long) {
+  const detail::TableCases table{1, &run_case,
+                                 [](unsigned long) {
                                    return detail::CaseLabel{label, std::strlen(label)};
-                                 }};
+                                 },
+                                 nullptr, nullptr};
   const std::pair<const char*, std::string> cases[] = {{"", ""},
                                                        {"two\nlines", "two\\x0alines"},
                                                        {"bell\a", "bell\\x07"},

@@ -20,6 +20,7 @@
 #include "base/decimal.h"
 #include "base/system.h"
 #include "runner/child_process.h"
+#include "runner/fixture.h"
 #include "runner/standard_streams.h"
 
 namespace hwsuite {
@@ -45,6 +46,17 @@ void watch_for_forks() {
     *connection_lost = 1;
   }
   ::_exit(k_connection_closed_status);
+}
+
+// The fixtures' TearDownTestSuite() as a worker ends: false when one failed, its failures
+// written where the harness shows what a worker wrote as it ended.
+bool end_test_suites() {
+  const std::optional<TestOutcome> failed = tear_down_test_suites();
+  if (!failed) {
+    return true;
+  }
+  write_to_stderr(failure_message(*failed) + "\n");
+  return false;
 }
 
 // Points standard output and standard error at the capture, emptied, for the next test: a
@@ -75,7 +87,7 @@ void capture_next_test(CaptureFile* capture) {
       // registered to run at exit (coverage counts, a leak check, a user's atexit) runs once
       // per worker; what it writes goes to the capture, for the harness to show.
       capture_next_test(capture);
-      std::exit(0);
+      std::exit(end_test_suites() ? 0 : 1);
     }
     const std::size_t count = static_cast<std::size_t>(got) / sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
