@@ -112,7 +112,8 @@ def expected_failures():
             MISMATCH, "  failure: " + A + "2048 < 1024", "   left: 2048", "  right: 1024",
             at("HW_ASSERT_LT(2048, 1024);", 1), "  expected text: check_tests.cpp"),
         "should_fail_never_matches_the_harness_words": failure(
-            MISMATCH, "  failure: the test threw an exception: boom",
+            MISMATCH, "  failure: the test threw std::runtime_error: boom",
+            at("HW_TEST_SHOULD_FAIL(should_fail_never_matches_the_harness_words"),
             "  expected text: exception"),
     }
 

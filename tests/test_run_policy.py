@@ -116,7 +116,9 @@ class FailureBoundTest(ProgramTestCase):
                 + at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)"),
             "fails_with_a_huge_message":
                 bounded("m" * self.SIDE) + at % source_line(self.SOURCE, "HW_FAIL(message"),
-            "throws_a_huge_exception": "the test threw an exception: " + bounded("e" * self.SIDE),
+            "throws_a_huge_exception":
+                "the test threw std::runtime_error: " + bounded("e" * self.SIDE)
+                + at % source_line(self.SOURCE, "HW_TEST(throws_a_huge_exception)"),
         }
 
     def test_a_failure_message_is_cut_to_the_bound_and_says_how_much_was_dropped(self):

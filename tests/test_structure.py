@@ -104,13 +104,15 @@ assertion failed: closed
 set-up
 body
 tear-down
-the test threw an exception: the tear-down threw
+the test threw std::runtime_error: the tear-down threw
+  at tests/programs/structure_tests/ring_tests.cpp:90
 
 ---- ring::fixture_throws stdout ----
 set-up
 body
 tear-down
-the test threw an exception: the body threw
+the test threw std::runtime_error: the body threw
+  at tests/programs/structure_tests/ring_tests.cpp:76
 
 ---- ring::parses_port::high stdout ----
 parsing 8080

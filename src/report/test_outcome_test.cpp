@@ -13,9 +13,10 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
       {Verdict::skipped, "no rig", {}},
       {Verdict::crashed,
        "killed",
-       {{"a.cpp", 7, FailureOrigin::check, false, "x < y\n   left: 2"},
-        {"", 0, FailureOrigin::exception, true, std::string("nul \0 byte", 10)},
-        {"b.cpp", UINT32_MAX, FailureOrigin::foreign_exception, true, ""}}},
+       {{"a.cpp", 7, FailureOrigin::check, false, "x < y\n   left: 2", ""},
+        {"", 0, FailureOrigin::exception, true, std::string("nul \0 byte", 10), "std::bad_alloc"},
+        {"b.cpp", UINT32_MAX, FailureOrigin::foreign_exception, true, "", "int"},
+        {"c.cpp", 1, FailureOrigin::exception_without_what, true, "", "Bad"}}},
   };
   for (const TestOutcome& outcome : outcomes) {
     std::string bytes = "prefix";
@@ -39,7 +40,7 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
 }
 
 TEST(TestOutcome, HasAFailureMessageOnlyWhenItFailed) {
-  const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b"};
+  const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b", ""};
   EXPECT_EQ(failure_message({Verdict::failed, "", {check}}),
             "assertion failed: a == b\n  at t.cpp:9");
   EXPECT_EQ(failure_message({Verdict::exited, "the test ended its process with exit status 3", {}}),
