@@ -178,10 +178,10 @@ bool record_failure(FailureRecord failure) {
     if (const std::string* owner = test_that_left_this_thread(state);
         owner != nullptr && (!state.active || *owner != state.test_name)) {
       failure.message += "\n  on a thread that test " + *owner + " left running";
-    }
-    if (!state.active) {
-      state.between_tests.push_back(std::move(failure));
-      return fatal;
+      if (!state.active) {
+        state.between_tests.push_back(std::move(failure));
+        return fatal;
+      }
     }
   }
   if (!state.active) {

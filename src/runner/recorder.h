@@ -39,9 +39,11 @@ void begin_recording(std::string_view name = {}, std::string_view file = {},
 // order recorded), else skipped when it skipped itself (with its reason), else passed.
 TestOutcome end_recording();
 
-// Records a failure. True when the test is to stop here: the failure is fatal. Outside a test
-// (no recording) the failure is written to standard error and the process aborts, since no
-// report could carry it.
+// Records a failure. True when the test is to stop here: the failure is fatal. A failure on a
+// thread that an earlier test left running (see note_left_threads) names that test, and one
+// recorded between tests is kept for the next test. Otherwise, outside a test (no recording),
+// the failure is written to standard error and the process aborts, since no report could
+// carry it.
 bool record_failure(FailureRecord failure);
 
 // Records that the test skips itself, with `reason` (the first skip is kept).
