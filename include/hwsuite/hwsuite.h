@@ -676,10 +676,13 @@ int run_registered_tests(int argc, char** argv);
 }  // namespace hwsuite
 
 // Each file that includes this header refers to the bounds of the section of tests, so that a
-// shared library built from test files defines them and exports them: the harness finds the
-// tests of the libraries the program loads through them.
-extern "C" __attribute__((weak)) const ::hwsuite::detail::TestEntry* const __start_hwsuite_tests[];
-extern "C" __attribute__((weak)) const ::hwsuite::detail::TestEntry* const __stop_hwsuite_tests[];
+// shared library built from test files defines them and exports them (whatever visibility it
+// is compiled with): the harness finds the tests of the libraries the program loads through
+// them.
+extern "C" __attribute__((weak, visibility("default")))
+const ::hwsuite::detail::TestEntry* const __start_hwsuite_tests[];
+extern "C" __attribute__((weak, visibility("default")))
+const ::hwsuite::detail::TestEntry* const __stop_hwsuite_tests[];
 namespace hwsuite {
 namespace detail {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/single_threaded.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -55,6 +56,11 @@ void ThreadWatch::list(std::vector<long>& ids) {
 }
 
 std::vector<long> ThreadWatch::new_threads() {
+  // The C library notes the first thread a process starts, and never forgets it: until then
+  // there is nothing to look for, and a look (a read of the system's list) costs nothing.
+  if (__libc_single_threaded != 0) {
+    return {};
+  }
   list(now_);
   std::vector<long> started;
   std::set_difference(now_.begin(), now_.end(), known_.begin(), known_.end(),
