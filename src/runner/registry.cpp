@@ -445,6 +445,9 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
 
 TestRegistry registered_tests() {
   const std::span<const detail::TestEntry* const> own = program_test_section();
+  if (!may_have_libraries()) {
+    return own.empty() ? TestRegistry() : TestRegistry(own);
+  }
   const std::vector<std::span<const detail::TestEntry* const>> libraries = library_test_sections();
   if (libraries.empty()) {
     return own.empty() ? TestRegistry() : TestRegistry(own);

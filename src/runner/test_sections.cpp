@@ -172,12 +172,13 @@ std::span<const detail::TestEntry* const> program_test_section() {
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
+bool may_have_libraries() { return _DYNAMIC != nullptr; }
+
 Sections library_test_sections() {
   Sections sections;
-  if (_DYNAMIC == nullptr) {
-    return sections;
+  if (may_have_libraries()) {
+    ::dl_iterate_phdr(visit, &sections);
   }
-  ::dl_iterate_phdr(visit, &sections);
   return sections;
 }
 
