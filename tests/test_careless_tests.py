@@ -22,12 +22,12 @@ KEPT_BYTES = 1 << 20
 
 
 def at(snippet, source=SOURCE, line_after=0):
-    """The location line of the first line of `source` that holds `snippet` (or of the line
-    `line_after` lines below it)."""
+    """The location prefix of a failure at the first line of `source` that holds `snippet` (or
+    at the line `line_after` lines below it)."""
     path = os.path.join(os.environ.get("HWSUITE_SOURCE_DIR", ".."), source)
     with open(path, encoding="utf-8") as lines:
         number = next(n for n, line in enumerate(lines, 1) if snippet in line)
-    return "\n  at %s:%d" % (source, number + line_after)
+    return "%s:%d: " % (source, number + line_after)
 
 
 def expected():
@@ -35,40 +35,40 @@ def expected():
     past the bound of kept failures, the end of its message."""
     return {
         "asserts_in_a_local_destructor": (
-            "failed", "assertion failed: 1 == 2\n   left: 1\n  right: 2\n  in a destructor" +
-            at('HW_ASSERT_EQ(1, 2, "in a destructor")')),
+            "failed", at('HW_ASSERT_EQ(1, 2, "in a destructor")') +
+            "assertion failed: 1 == 2\n   left: 1\n  right: 2\n  in a destructor"),
         "fails_in_a_destructor_while_an_assertion_unwinds": (
-            "failed", "assertion failed: 1 > 2" + at("HW_ASSERT(1 > 2);") +
-            "\nfailed in a destructor" + at('HW_FAIL("failed in a destructor")')),
+            "failed", at("HW_ASSERT(1 > 2);") + "assertion failed: 1 > 2\n" +
+            at('HW_FAIL("failed in a destructor")') + "failed in a destructor"),
         "skips_in_a_destructor": ("ignored", "skipped in a destructor"),
         "fails_in_a_fixture_destructor": (
-            "failed", "the tear-down failed" + at('HW_FAIL("the tear-down failed")')),
+            "failed", at('HW_FAIL("the tear-down failed")') + "the tear-down failed"),
         "leaves_a_thread_that_fails_later": ("ok", None),
         "runs_after_the_left_thread": (
-            "failed", "check failed: false\n  late\n  on a thread that test "
-            "leaves_a_thread_that_fails_later left running" + at('HW_CHECK(false, "late")')),
+            "failed", at('HW_CHECK(false, "late")') + "check failed: false\n  late\n  on a "
+            "thread that test leaves_a_thread_that_fails_later left running"),
         "throws_a_string": (
-            "failed", "the test threw std::string, which is not a std::exception: square: 1 "
-            "argument(s) expected. 1 provided." + at("HW_TEST(throws_a_string)")),
+            "failed", at("HW_TEST(throws_a_string)") + "the test threw std::string, which is "
+            "not a std::exception: square: 1 argument(s) expected. 1 provided."),
         "throws_a_c_string": (
-            "failed", "the test threw const char*, which is not a std::exception: frame too "
-            "short" + at("HW_TEST(throws_a_c_string)")),
+            "failed", at("HW_TEST(throws_a_c_string)") + "the test threw const char*, which is "
+            "not a std::exception: frame too short"),
         "throws_an_exception_whose_what_is_null": (
-            "failed", "the test threw (anonymous namespace)::NullWhat, whose what() is null" +
-            at("HW_TEST(throws_an_exception_whose_what_is_null)")),
+            "failed", at("HW_TEST(throws_an_exception_whose_what_is_null)") +
+            "the test threw (anonymous namespace)::NullWhat, whose what() is null"),
         "expects_text_from_a_null_what": (
-            "failed", 'assertion failed: throw NullWhat() throws NullWhat with "x"\n'
-            "  thrown: (anonymous namespace)::NullWhat, whose what() is null" +
-            at("HW_TEST(expects_text_from_a_null_what)")),
+            "failed", at("HW_TEST(expects_text_from_a_null_what)") +
+            'assertion failed: throw NullWhat() throws NullWhat with "x"\n'
+            "  thrown: (anonymous namespace)::NullWhat, whose what() is null"),
         "ends_past_the_bound_of_kept_failures": (
-            "failed", " more bytes not shown]" + at("HW_CHECK(false, half);", line_after=1) +
-            "\n[1 more failures not shown]\nassertion failed: 1 == 2\n   left: 1\n  right: 2\n"
-            "  the fatal one" + at('HW_ASSERT_EQ(1, 2, "the fatal one")')),
+            "failed", " more bytes not shown]\n[1 more failures not shown]\n" +
+            at('HW_ASSERT_EQ(1, 2, "the fatal one")') +
+            "assertion failed: 1 == 2\n   left: 1\n  right: 2\n  the fatal one"),
         "shows_a_value_whose_printer_checks": (
-            "failed", "check failed: reading.value > 10\n   left: 1\n  right: 10" +
-            at("HW_CHECK_GT(reading.value, 10)") + "\nassertion failed: Reading{1} == "
-            "Reading{20}\n   left: reading(1)\n  right: reading(20)" +
-            at("HW_ASSERT_EQ(Reading{1}, Reading{20})")),
+            "failed", at("HW_CHECK_GT(reading.value, 10)") + "check failed: reading.value > 10"
+            "\n   left: 1\n  right: 10\n" + at("HW_ASSERT_EQ(Reading{1}, Reading{20})") +
+            "assertion failed: Reading{1} == Reading{20}\n   left: reading(1)\n"
+            "  right: reading(20)"),
     }
 
 
@@ -91,7 +91,8 @@ class CarelessChecksTest(ProgramTestCase):
                 # The kept failures fill the bound; the fatal one comes after them, whole.
                 bounded = "ends_past_the_bound_of_kept_failures"
                 event, message = found[bounded]
-                self.assertTrue(message.startswith("check failed: false\n  xxx"))
+                self.assertTrue(message.startswith(at("HW_CHECK(false, half);") +
+                                                   "check failed: false\n  xxx"))
                 tail = expected()[bounded][1]
                 self.assertEqual(message[-len(tail):], tail)
                 self.assertLess(len(message), KEPT_BYTES + 1000)
@@ -152,9 +153,8 @@ class SharedLibraryTest(ProgramTestCase):
                 found = {line["name"]: (line["event"], line.get("message"), line.get("stdout"))
                          for line in lines
                          if line["type"] == "test" and line["event"] != "started"}
-                failure = ("assertion failed: 1 + 1 == 3\n   left: 2\n  right: 3" +
-                           at("HW_ASSERT_EQ(1 + 1, 3)",
-                              "tests/shared_library/component_tests.cpp"))
+                failure = (at("HW_ASSERT_EQ(1 + 1, 3)", "tests/shared_library/component_tests.cpp")
+                           + "assertion failed: 1 + 1 == 3\n   left: 2\n  right: 3")
                 self.assertEqual(found, {
                     "component::fails_in_the_library": ("failed", failure, None),
                     "component::passes_in_the_library": ("ok", None, "from the library\n"),

@@ -21,39 +21,41 @@ bool is_failure(Verdict verdict) {
 }
 
 std::string failure_text(const FailureRecord& failure) {
+  // The location first, as a compiler writes it, so that editors and CI log matchers find it.
   std::string text;
+  if (!failure.file.empty()) {
+    text += failure.file;
+    text += ':';
+    text += decimal(failure.line);
+    text += ": ";
+  }
   switch (failure.origin) {
     case FailureOrigin::check:
-      text = failure.fatal ? "assertion failed: " : "check failed: ";
+      text += failure.fatal ? "assertion failed: " : "check failed: ";
       break;
     case FailureOrigin::message:
       break;
     case FailureOrigin::exception:
-      text = failure.thrown_type.empty() ? "the test threw an exception"
-                                         : "the test threw " + failure.thrown_type;
+      text += failure.thrown_type.empty() ? "the test threw an exception"
+                                          : "the test threw " + failure.thrown_type;
       text += ": ";
       break;
     case FailureOrigin::foreign_exception:
-      text = "the test threw " +
-             (failure.thrown_type.empty() ? std::string("an exception") : failure.thrown_type) +
-             ", which is not a std::exception";
+      text += "the test threw " +
+              (failure.thrown_type.empty() ? std::string("an exception") : failure.thrown_type) +
+              ", which is not a std::exception";
       if (!failure.message.empty()) {
         text += ": ";
       }
       break;
     case FailureOrigin::exception_without_what:
-      text = "the test threw " +
-             (failure.thrown_type.empty() ? std::string("a std::exception") : failure.thrown_type) +
-             ", whose what() is null";
+      text +=
+          "the test threw " +
+          (failure.thrown_type.empty() ? std::string("a std::exception") : failure.thrown_type) +
+          ", whose what() is null";
       break;
   }
   text += failure.message;
-  if (!failure.file.empty()) {
-    text += "\n  at ";
-    text += failure.file;
-    text += ':';
-    text += decimal(failure.line);
-  }
   return text;
 }
 

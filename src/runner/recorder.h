@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/test_outcome.h"
 
@@ -68,6 +69,18 @@ ThrownException describe_thrown_exception();
 // Notes that the threads `threads` (system thread ids) were left running by the test `name`
 // when it ended: a check that fails on one of them later names that test.
 void note_left_threads(std::span<const long> threads, std::string_view name);
+// While one lives, the failures recorded on the thread that made it go into `failures` rather
+// than the test's, and a fatal one stops with the harness's stop: for HW_CHECK_FAILS.
+class DivertedFailures {
+ public:
+  explicit DivertedFailures(std::vector<FailureRecord>& failures);
+  ~DivertedFailures();
+  DivertedFailures(const DivertedFailures&) = delete;
+  DivertedFailures& operator=(const DivertedFailures&) = delete;
+
+ private:
+  std::vector<FailureRecord>* before_;
+};
 
 // While one lives, a failed fatal check records its failure and lets the code go on instead of
 // stopping the test: for a fixture's tear-down, which may be a destructor that cannot throw.
