@@ -38,7 +38,7 @@ def expected():
             "failed", at('HW_ASSERT_EQ(1, 2, "in a destructor")') +
             "assertion failed: 1 == 2\n   left: 1\n  right: 2\n  in a destructor"),
         "fails_in_a_destructor_while_an_assertion_unwinds": (
-            "failed", at("HW_ASSERT(1 > 2);") + "assertion failed: 1 > 2\n" +
+            "failed", at("HW_ASSERT(1 > 2);") + "assertion failed: 1 > 2\n   left: 1\n  right: 2\n" +
             at('HW_FAIL("failed in a destructor")') + "failed in a destructor"),
         "skips_in_a_destructor": ("ignored", "skipped in a destructor"),
         "fails_in_a_fixture_destructor": (
