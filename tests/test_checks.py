@@ -113,7 +113,8 @@ def expected_failures():
             MISMATCH, "  failure: " + at("HW_ASSERT_LT(2048, 1024);", 1) + A + "2048 < 1024",
             "   left: 2048", "  right: 1024", "  expected text: check_tests.cpp"),
         "should_fail_never_matches_the_harness_words": failure(
-            MISMATCH, "  failure: the test threw an exception: boom",
+            MISMATCH, "  failure: " + at("HW_TEST_SHOULD_FAIL(should_fail_never_matches_the_harness_words")
+            + "the test threw std::runtime_error: boom",
             "  expected text: exception"),
     }
 

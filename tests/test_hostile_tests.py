@@ -332,22 +332,25 @@ STRAY_TESTS = (["a_leaves_a_thread_writing"] + sorted("b_passes::%d" % i for i i
 
 class StrayThreadTest(ProgramTestCase):
     """In process, a thread that a test left writing to standard output and standard error
-    between the tests, and while the harness reports, never writes into the report."""
+    between the tests, while the harness reports, and after the report, never writes into the
+    report: what it writes once the run is over goes to standard error."""
 
     def run_in_process(self, args):
         stdout, stderr, status = hostile(args + ["--force-run-in-process"],
                                          executable=program("stray_thread_tests"))
-        # What the thread wrote once the run had given the descriptors back: whole lines only.
-        self.assertEqual(stderr, STRAY_ERR * (len(stderr) // len(STRAY_ERR)))
+        # What the thread wrote once the run had given the descriptors back: whole lines only,
+        # of both kinds, on standard error.
+        lines = stderr.splitlines(keepends=True)
+        self.assertEqual(b"".join(lines), stderr)
+        self.assertEqual(set(lines) - {STRAY_OUT, STRAY_ERR}, set())
         return stdout, status
 
     def split_report(self, stdout, last_line_start, ending=b"\n"):
-        """The report, up to `ending` after its last line, which starts with `last_line_start`;
-        what follows it must be whole lines of the thread's."""
+        """The report, which ends with `ending` after its last line, which starts with
+        `last_line_start`: nothing may follow it."""
         end = stdout.index(ending, stdout.index(last_line_start)) + len(ending)
-        rest = stdout[end:]
-        self.assertEqual(rest, STRAY_OUT * (len(rest) // len(STRAY_OUT)))
-        return stdout[:end]
+        self.assertEqual(stdout[end:], b"")
+        return stdout
 
     def test_every_json_line_of_the_report_parses(self):
         stdout, status = self.run_in_process(JSON + ["--show-output"])

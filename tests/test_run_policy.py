@@ -116,7 +116,9 @@ class FailureBoundTest(ProgramTestCase):
                                                  % ("l" * self.SIDE, "r" * self.SIDE)),
             "fails_with_a_huge_message":
                 at % source_line(self.SOURCE, "HW_FAIL(message") + bounded("m" * self.SIDE),
-            "throws_a_huge_exception": "the test threw an exception: " + bounded("e" * self.SIDE),
+            "throws_a_huge_exception":
+                at % source_line(self.SOURCE, "HW_TEST(throws_a_huge_exception)")
+                + "the test threw std::runtime_error: " + bounded("e" * self.SIDE),
         }
 
     def test_a_failure_message_is_cut_to_the_bound_and_says_how_much_was_dropped(self):

@@ -101,13 +101,13 @@ tests/programs/structure_tests/ring_tests.cpp:46: assertion failed: closed
 set-up
 body
 tear-down
-the test threw an exception: the tear-down threw
+tests/programs/structure_tests/ring_tests.cpp:90: the test threw std::runtime_error: the tear-down threw
 
 ---- ring::fixture_throws stdout ----
 set-up
 body
 tear-down
-the test threw an exception: the body threw
+tests/programs/structure_tests/ring_tests.cpp:76: the test threw std::runtime_error: the body threw
 
 ---- ring::parses_port::high stdout ----
 parsing 8080

@@ -81,7 +81,7 @@ class PrettyRunTest(ProgramTestCase):
                                    b"sample_tests.cpp:", b": assertion failed: 2 + 2 == 5\n"],
             "fails_a_comparison": [b"assertion failed: frame.size() == 42\n   left: 3\n  right: 42\n"],
             "fails_with_a_message": [b": boom\n"],
-            "throws_an_exception": [b"the test threw an exception: decoder out of range"],
+            "throws_an_exception": [b": the test threw std::runtime_error: decoder out of range\n"],
             "crashes": [b"about to crash\n",
                         b"the test's process was killed by signal 6 (Aborted)"],
             "exits": [b"the test ended its process with exit status 3"],

@@ -1512,6 +1512,23 @@ int run_registered_tests(int argc, char** argv);
 
 }  // namespace hwsuite
 
+// Each file that includes this header refers to the bounds of the section of tests, so that a
+// shared library built from test files defines them and exports them (whatever visibility it
+// is compiled with): the harness finds the tests of the libraries the program loads through
+// them.
+extern "C" __attribute__((weak, visibility("default")))
+const ::hwsuite::detail::TestEntry* const __start_hwsuite_tests[];
+extern "C" __attribute__((weak, visibility("default")))
+const ::hwsuite::detail::TestEntry* const __stop_hwsuite_tests[];
+namespace hwsuite {
+namespace detail {
+namespace {
+[[gnu::used]] const void* const tests_section_bounds[] = {&__start_hwsuite_tests,
+                                                          &__stop_hwsuite_tests};
+}  // namespace
+}  // namespace detail
+}  // namespace hwsuite
+
 // The suite of the markers that follow, found by overload resolution at each marker: a
 // suite declared in the marker's namespace hides those around it, and one declared in the same
 // scope (an `int` overload) is a better match than the file's default (a `long` one).

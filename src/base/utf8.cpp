@@ -97,7 +97,10 @@ std::string escape_invalid_utf8(std::string_view bytes) {
   while (at < bytes.size()) {
     const std::size_t length = utf8_sequence_length(bytes, at);
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
-    if (length > 1) {
+    // A C1 control character (U+0080 to U+009F, C2 80 to C2 9F) is escaped byte by byte.
+    const bool c1_control =
+        length == 2 && lead == 0xC2 && static_cast<std::uint8_t>(bytes[at + 1]) <= 0x9F;
+    if (length > 1 && !c1_control) {
       text.append(bytes.substr(at, length));
       at += length;
       continue;
@@ -108,9 +111,13 @@ std::string escape_invalid_utf8(std::string_view bytes) {
       text += '\\';
       text += static_cast<char>(lead);
     } else {
-      text += "\\x";
-      text += k_hex[lead >> 4];
-      text += k_hex[lead & 0x0F];
+      for (std::size_t i = 0; i < (c1_control ? 2 : 1); ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at + i]);
+        text += "\\x";
+        text += k_hex[byte >> 4];
+        text += k_hex[byte & 0x0F];
+      }
+      at += c1_control ? 1 : 0;
     }
     ++at;
   }

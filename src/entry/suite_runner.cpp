@@ -447,7 +447,8 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
       settings.in_process = true;
     }
     if (settings.in_process && settings.capture) {
-      settings.in_process_capture = &in_process_capture.emplace();
+      settings.in_process_capture =
+          &in_process_capture.emplace(InProcessCapture::Afterwards::output_to_standard_error);
     }
     settings.fail_fast = options.fail_fast;
     if (options.timing && options.timing->error_on_excess) {

@@ -36,10 +36,23 @@ std::string failure_text(const FailureRecord& failure) {
     case FailureOrigin::message:
       break;
     case FailureOrigin::exception:
-      text += "the test threw an exception: ";
+      text += failure.thrown_type.empty() ? "the test threw an exception"
+                                          : "the test threw " + failure.thrown_type;
+      text += ": ";
       break;
     case FailureOrigin::foreign_exception:
-      text += "the test threw an exception that is not a std::exception";
+      text += "the test threw " +
+              (failure.thrown_type.empty() ? std::string("an exception") : failure.thrown_type) +
+              ", which is not a std::exception";
+      if (!failure.message.empty()) {
+        text += ": ";
+      }
+      break;
+    case FailureOrigin::exception_without_what:
+      text +=
+          "the test threw " +
+          (failure.thrown_type.empty() ? std::string("a std::exception") : failure.thrown_type) +
+          ", whose what() is null";
       break;
   }
   text += failure.message;
@@ -124,6 +137,7 @@ void encode_outcome(const TestOutcome& outcome, std::string& bytes) {
     put_number(bytes, failure.line);
     put_number(bytes, static_cast<std::uint64_t>(failure.origin) * 2 + (failure.fatal ? 1 : 0));
     put_text(bytes, failure.message);
+    put_text(bytes, failure.thrown_type);
     put_text(bytes, failure.section);
   }
 }
@@ -144,8 +158,9 @@ bool decode_outcome(std::string_view bytes, TestOutcome& outcome) {
     std::uint64_t kind = 0;
     if (!reader.text(failure.file) || !reader.number(line) || line > UINT32_MAX ||
         !reader.number(kind) ||
-        kind / 2 > static_cast<std::uint64_t>(FailureOrigin::foreign_exception) ||
-        !reader.text(failure.message) || !reader.text(failure.section)) {
+        kind / 2 > static_cast<std::uint64_t>(FailureOrigin::exception_without_what) ||
+        !reader.text(failure.message) || !reader.text(failure.thrown_type) ||
+        !reader.text(failure.section)) {
       return false;
     }
     failure.line = static_cast<std::uint32_t>(line);

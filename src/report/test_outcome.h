@@ -19,21 +19,25 @@ bool is_failure(Verdict verdict);
 // Where a failure came from; it decides the harness's words in front of the failure's own
 // message.
 enum class FailureOrigin : std::uint8_t {
-  check,              // a failed check: "assertion failed: " (fatal) or "check failed: "
-  message,            // HW_FAIL: the message alone
-  exception,          // an exception that left the body: "the test threw an exception: "
-  foreign_exception,  // one that is not a std::exception: a fixed text, no message
+  check,                   // a failed check: "assertion failed: " (fatal) or "check failed: "
+  message,                 // HW_FAIL: the message alone
+  exception,               // an exception that left the body: "the test threw TYPE: " (its what())
+  foreign_exception,       // one that is not a std::exception: "the test threw TYPE, which is not
+                           // a std::exception", then ": " and the text of a string that was thrown
+  exception_without_what,  // a std::exception whose what() is null: no message
 };
 
 // One failure, recorded where it happened. `message` is the failure's own text (the check's
 // expression, values and context; the HW_FAIL text; the exception's what()), without the
-// harness's words or the location. A record without a file has no location.
+// harness's words or the location. A record without a file has no location. `thrown_type` is
+// the type of an exception that left the body, demangled (empty: not known).
 struct FailureRecord {
   std::string file;
   std::uint32_t line = 0;
   FailureOrigin origin = FailureOrigin::check;
   bool fatal = true;
   std::string message;
+  std::string thrown_type;
   // The sections the failure happened in, as `"parses" / "with spaces"`; empty outside any.
   std::string section{};
   bool operator==(const FailureRecord&) const = default;

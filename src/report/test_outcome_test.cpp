@@ -13,10 +13,12 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
       {Verdict::skipped, "no rig", {}},
       {Verdict::crashed,
        "killed",
-       {{"a.cpp", 7, FailureOrigin::check, false, "x < y\n   left: 2"},
-        {"", 0, FailureOrigin::exception, true, std::string("nul \0 byte", 10)},
-        {"b.cpp", UINT32_MAX, FailureOrigin::foreign_exception, true, ""},
-        {"c.cpp", 2, FailureOrigin::message, true, "m", R"("outer" / "in \"ner")"}}},
+       {{"a.cpp", 7, FailureOrigin::check, false, "x < y\n   left: 2", "", ""},
+        {"", 0, FailureOrigin::exception, true, std::string("nul \0 byte", 10), "std::bad_alloc",
+         ""},
+        {"b.cpp", UINT32_MAX, FailureOrigin::foreign_exception, true, "", "int", ""},
+        {"c.cpp", 2, FailureOrigin::message, true, "m", "", R"("outer" / "in \"ner")"},
+        {"c.cpp", 1, FailureOrigin::exception_without_what, true, "", "Bad", ""}}},
   };
   for (const TestOutcome& outcome : outcomes) {
     std::string bytes = "prefix";
@@ -40,13 +42,13 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
 }
 
 TEST(TestOutcome, HasAFailureMessageOnlyWhenItFailed) {
-  const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b"};
+  const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b", ""};
   EXPECT_EQ(failure_message({Verdict::failed, "", {check}}), "t.cpp:9: assertion failed: a == b");
-  const FailureRecord unplaced{"", 0, FailureOrigin::exception, true, "bad"};
+  const FailureRecord unplaced{"", 0, FailureOrigin::exception, true, "bad", ""};
   EXPECT_EQ(failure_message({Verdict::failed, "", {check, unplaced}}),
             "t.cpp:9: assertion failed: a == b\nthe test threw an exception: bad");
-  const FailureRecord in_section{"t.cpp", 4, FailureOrigin::check, false, "x", R"("a" / "b")"};
-  const FailureRecord thrown{"", 0, FailureOrigin::exception, true, "boom", R"("a")"};
+  const FailureRecord in_section{"t.cpp", 4, FailureOrigin::check, false, "x", "", R"("a" / "b")"};
+  const FailureRecord thrown{"", 0, FailureOrigin::exception, true, "boom", "", R"("a")"};
   EXPECT_EQ(failure_message({Verdict::failed, "", {in_section, thrown}}),
             "t.cpp:4: check failed: x\n  in section \"a\" / \"b\"\n"
             "the test threw an exception: boom\n  in section \"a\"");

@@ -560,8 +560,8 @@ TEST(ReportWriters, ShowTheReasonOfATestThatSkippedItself) {
 
 TEST(ReportWriters, ShowEveryFailureOfATestThenTheReason) {
   TestResult failed = result_of("t", Verdict::crashed);
-  failed.outcome.failures = {{"a.cpp", 3, FailureOrigin::check, false, "x < y"},
-                             {"a.cpp", 4, FailureOrigin::message, true, "boom"}};
+  failed.outcome.failures = {{"a.cpp", 3, FailureOrigin::check, false, "x < y", ""},
+                             {"a.cpp", 4, FailureOrigin::message, true, "boom", ""}};
   failed.outcome.reason = "the test's process was killed by signal 6 (Aborted)";
   const std::string message =
       "a.cpp:3: check failed: x < y\na.cpp:4: boom\n"

@@ -34,6 +34,17 @@ ValueWriter& ValueWriter::write(const char* data, unsigned long size) {
 
 namespace detail {
 
+std::size_t& open_value_streams() {
+  thread_local std::size_t open = 0;
+  return open;
+}
+
+ValueText::~ValueText() {
+  if (stream_open) {
+    open_value_streams() = stream_level;
+  }
+}
+
 namespace {
 
 // A string value in double quotes, with quotes, backslashes and control characters escaped.
@@ -131,19 +142,6 @@ FailureRecord record_of(const Failure& failure) {
   return record;
 }
 
-// "TYPE" of the exception being handled, demangled when it can be.
-std::string current_exception_type() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) {
-    return "an unknown type";
-  }
-  int status = 0;
-  char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-  std::string text = status == 0 && name != nullptr ? name : type->name();
-  std::free(name);
-  return text;
-}
-
 }  // namespace
 
 void describe_bool(ValueText& text, bool value) { text.text += value ? "true" : "false"; }
@@ -202,14 +200,14 @@ void describe_unknown(ValueText& text) {
 }
 
 void describe_current_exception(ValueText& text) {
-  try {
-    throw;
-  } catch (const TestStop&) {
-    throw;  // a check inside the expression stopped the test: not the expression's exception
-  } catch (const std::exception& exception) {
-    text.text += current_exception_type() + ": " + quoted(exception.what());
-  } catch (...) {
-    text.text += current_exception_type();
+  // The harness's stop passes through: a check inside the expression stopped the test, and
+  // it is not the expression's exception.
+  const ThrownException thrown = describe_thrown_exception();
+  text.text += thrown.type;
+  if (thrown.origin == FailureOrigin::exception_without_what) {
+    text.text += ", whose what() is null";
+  } else if (thrown.has_text) {
+    text.text += ": " + quoted(thrown.text);
   }
 }
 

@@ -18,20 +18,38 @@
 #include "runner/death_checks.h"
 #include "runner/fixture.h"
 #include "runner/process_exit.h"
+#include "runner/recorder.h"
 #include "runner/scheduler.h"
 #include "runner/standard_streams.h"
 #include "runner/test_body.h"
+#include "runner/thread_watch.h"
 #include "runner/transport.h"
 
 namespace hwsuite {
 
 namespace {
 
+// Notes the threads that `test` left running: the recorder names the test when one of them
+// fails a check later, and the test's own output says so.
+void note_threads_left_by(const TestCase& test, ThreadWatch& watch) {
+  const std::vector<long> left = watch.new_threads();
+  if (left.empty()) {
+    return;
+  }
+  note_left_threads(left, test.name);
+  const std::string note = "[the test left " + decimal(left.size()) +
+                           (left.size() == 1 ? " thread" : " threads") + " running]\n";
+  static_cast<void>(write_all(STDERR_FILENO, note));
+}
+
 // Runs the test's body in this process and times it.
 Execution run_here(const TestCase& test, const ExecutionSettings& settings) {
+  // The threads before the first test here are the process's own.
+  static ThreadWatch watch;
   const std::uint64_t start = monotonic_nanoseconds();
   BodyOutcome outcome = run_test_body(test, settings.measure_benchmarks);
   const std::uint64_t end = monotonic_nanoseconds();
+  note_threads_left_by(test, watch);
   Execution execution;
   execution.outcome = std::move(outcome.outcome);
   keep_bounded(execution.outcome.reason, execution.outcome.reason.size());

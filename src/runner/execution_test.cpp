@@ -128,7 +128,7 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   execution.outcome.verdict = Verdict::failed;
   execution.outcome.reason = "the reason";
   execution.outcome.failures.push_back(
-      FailureRecord{"x.cpp", 12, FailureOrigin::check, false, "a == b"});
+      FailureRecord{"x.cpp", 12, FailureOrigin::check, false, "a == b", ""});
   execution.output = std::string("out\0put", 7);
   execution.nanoseconds = 1'234'567'890'123;
   execution.bench = BenchFigures{12, 3};

@@ -1,10 +1,16 @@
 #include "runner/recorder.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "base/decimal.h"
@@ -35,15 +41,30 @@ class Lock {
   pthread_mutex_t* mutex_;
 };
 
+// A thread that a test left running when it ended.
+struct LeftThread {
+  long id;
+  std::string test;
+};
+
 struct Recording {
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
   bool active = false;
+  bool started_once = false;  // a test has been recorded in this process
   pthread_t test_thread{};
+  std::string test_name;
+  std::string test_file;
+  std::uint32_t test_line = 0;
   std::vector<FailureRecord> failures;
   std::size_t kept_bytes = 0;
   std::size_t dropped = 0;
   std::size_t fatal = 0;
+  // The fatal failure that ended the test, when it came after the kept failures were full.
+  std::optional<FailureRecord> last_fatal;
   std::optional<std::string> skip_reason;
+  std::vector<LeftThread> left_threads;
+  // Failures recorded between tests by threads that tests left running, for the next test.
+  std::vector<FailureRecord> between_tests;
   // The sections of the test, and what its paths did so far: a path skipped, one passed.
   SectionTracker sections;
   std::size_t failures_before_path = 0;
@@ -69,10 +90,37 @@ Recording& recording() {
   return state;
 }
 
-// True when the calling thread is not the one running the test.
+// True when the calling thread is not the one that runs the tests (while a test runs, or
+// between tests once one has run).
 bool on_another_thread(Recording& state) {
   Lock lock(state.mutex);
-  return state.active && pthread_equal(pthread_self(), state.test_thread) == 0;
+  return state.started_once && pthread_equal(pthread_self(), state.test_thread) == 0;
+}
+
+long this_thread_id() { return ::syscall(SYS_gettid); }
+
+// The test that left the calling thread running, if one did (state locked).
+const std::string* test_that_left_this_thread(const Recording& state) {
+  const long id = this_thread_id();
+  for (const LeftThread& thread : state.left_threads) {
+    if (thread.id == id) {
+      return &thread.test;
+    }
+  }
+  return nullptr;
+}
+
+// The type of the exception being handled, demangled when it can be.
+std::string current_exception_type() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) {
+    return "an unknown type";
+  }
+  int status = 0;
+  char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name != nullptr ? name : type->name();
+  std::free(name);
+  return text;
 }
 
 void cut(std::string& text, std::size_t limit) {
@@ -85,15 +133,22 @@ void cut(std::string& text, std::size_t limit) {
 
 }  // namespace
 
-void begin_recording() {
+void begin_recording(std::string_view name, std::string_view file, std::uint32_t line) {
   Recording& state = recording();
   Lock lock(state.mutex);
+  // A test that stopped inside a tear-down left its ChecksGoOn without ending it.
+  checks_go_on = false;
   state.active = true;
+  state.started_once = true;
   state.test_thread = pthread_self();
+  state.test_name = name;
+  state.test_file = file;
+  state.test_line = line;
   state.failures.clear();
   state.kept_bytes = 0;
   state.dropped = 0;
   state.fatal = 0;
+  state.last_fatal.reset();
   state.skip_reason.reset();
   if (sections_met) {
     sections_met = false;
@@ -103,6 +158,12 @@ void begin_recording() {
   state.path_skipped = false;
   state.a_path_passed = false;
   state.unwound_path.clear();
+  std::vector<FailureRecord> between = std::move(state.between_tests);
+  state.between_tests.clear();
+  lock.unlock();
+  for (FailureRecord& failure : between) {
+    static_cast<void>(record_failure(std::move(failure)));
+  }
 }
 
 bool another_path() {
@@ -139,6 +200,10 @@ TestOutcome end_recording() {
     note.message = "[" + decimal(state.dropped) + " more failures not shown]";
     outcome.failures.push_back(std::move(note));
   }
+  if (state.last_fatal) {
+    outcome.failures.push_back(std::move(*state.last_fatal));
+    state.last_fatal.reset();
+  }
   if (!outcome.failures.empty()) {
     outcome.verdict = Verdict::failed;
   } else if (state.skip_reason && !state.a_path_passed) {
@@ -158,6 +223,18 @@ bool record_failure(FailureRecord failure) {
   }
   Recording& state = recording();
   Lock lock(state.mutex);
+  const bool test_thread = pthread_equal(pthread_self(), state.test_thread) != 0;
+  if (!test_thread && state.started_once) {
+    // A thread that outlived the test that started it is not the running test's.
+    if (const std::string* owner = test_that_left_this_thread(state);
+        owner != nullptr && (!state.active || *owner != state.test_name)) {
+      failure.message += "\n  on a thread that test " + *owner + " left running";
+      if (!state.active) {
+        state.between_tests.push_back(std::move(failure));
+        return fatal;
+      }
+    }
+  }
   if (!state.active) {
     lock.unlock();
     write_to_stderr("hwsuite: a check failed outside a test:\n" + failure_text(failure) + "\n");
@@ -167,7 +244,13 @@ bool record_failure(FailureRecord failure) {
     ++state.fatal;
   }
   if (state.kept_bytes >= k_kept_failure_bytes) {
-    ++state.dropped;
+    // The fatal failure that ends the test is the one a reader needs: it is kept, last.
+    if (fatal && test_thread && !state.last_fatal) {
+      cut(failure.message, k_kept_failure_bytes);
+      state.last_fatal = std::move(failure);
+    } else {
+      ++state.dropped;
+    }
     return fatal;
   }
   if (failure.section.empty()) {
@@ -198,17 +281,57 @@ void record_skip(std::string reason) {
   }
 }
 
-void record_current_exception() {
-  FailureRecord failure;
+ThrownException describe_thrown_exception() {
+  ThrownException thrown;
   try {
     throw;
   } catch (const TestStop&) {
-    return;
+    throw;
   } catch (const std::exception& exception) {
-    failure.origin = FailureOrigin::exception;
-    failure.message = exception.what();
+    thrown.type = current_exception_type();
+    const char* what = exception.what();
+    if (what == nullptr) {
+      thrown.origin = FailureOrigin::exception_without_what;
+    } else {
+      thrown.origin = FailureOrigin::exception;
+      thrown.text = what;
+      thrown.has_text = true;
+    }
+  } catch (const std::string& text) {
+    thrown.type = "std::string";
+    thrown.text = text;
+    thrown.has_text = true;
+  } catch (const std::string_view& text) {
+    thrown.type = "std::string_view";
+    thrown.text = text;
+    thrown.has_text = true;
+  } catch (const char* text) {
+    thrown.type = current_exception_type() == "char*" ? "char*" : "const char*";
+    if (text != nullptr) {
+      thrown.text = text;
+      thrown.has_text = true;
+    }
   } catch (...) {
-    failure.origin = FailureOrigin::foreign_exception;
+    thrown.type = current_exception_type();
+  }
+  return thrown;
+}
+
+void record_current_exception() {
+  FailureRecord failure;
+  try {
+    ThrownException thrown = describe_thrown_exception();
+    failure.origin = thrown.origin;
+    failure.thrown_type = std::move(thrown.type);
+    failure.message = std::move(thrown.text);
+  } catch (const TestStop&) {
+    return;
+  }
+  {
+    Recording& state = recording();
+    Lock lock(state.mutex);
+    failure.file = state.test_file;
+    failure.line = state.test_line;
   }
   {
     Recording& state = recording();
@@ -217,6 +340,16 @@ void record_current_exception() {
     state.unwound_path.clear();
   }
   static_cast<void>(record_failure(std::move(failure)));
+}
+
+void note_left_threads(std::span<const long> threads, std::string_view name) {
+  Recording& state = recording();
+  Lock lock(state.mutex);
+  for (const long id : threads) {
+    // A thread id may be taken again by a new thread once its thread has ended.
+    std::erase_if(state.left_threads, [id](const LeftThread& thread) { return thread.id == id; });
+    state.left_threads.push_back(LeftThread{id, std::string(name)});
+  }
 }
 
 DivertedFailures::DivertedFailures(std::vector<FailureRecord>& failures)

@@ -9,7 +9,10 @@
 // run goes on. Code that checks outside a body, such as a fixture's set-up or tear-down run by
 // the harness, reports through record_failure while recording is on.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/test_outcome.h"
@@ -22,11 +25,16 @@ namespace hwsuite {
 class TestStop {};
 
 // The most of one failure's message that is kept, and of all of a test's failures together;
-// past it the text is cut (saying how much was dropped), and further failures are counted.
+// past it the text is cut (saying how much was dropped), and further failures are counted. The
+// fatal failure that ended the test is kept all the same, after the count.
 inline constexpr std::size_t k_kept_failure_bytes = std::size_t{1} << 20;
 
-// Starts recording a test run by the calling thread, dropping anything recorded before.
-void begin_recording();
+// Starts recording the test `name`, declared at `file`:`line`, run by the calling thread,
+// dropping anything recorded before. An exception that leaves the test is recorded at that
+// location. A failure that a thread left running by an earlier test recorded between tests
+// is this test's first.
+void begin_recording(std::string_view name = {}, std::string_view file = {},
+                     std::uint32_t line = 0);
 
 // After a run of the test's body: true when its sections owe it another run, which starts
 // then (from the top, with the failures so far kept). False at once for a test that met no
@@ -38,9 +46,11 @@ bool another_path();
 // on every path it ran, else passed.
 TestOutcome end_recording();
 
-// Records a failure. True when the test is to stop here: the failure is fatal. Outside a test
-// (no recording) the failure is written to standard error and the process aborts, since no
-// report could carry it.
+// Records a failure. True when the test is to stop here: the failure is fatal. A failure on a
+// thread that an earlier test left running (see note_left_threads) names that test, and one
+// recorded between tests is kept for the next test. Otherwise, outside a test (no recording),
+// the failure is written to standard error and the process aborts, since no report could
+// carry it.
 bool record_failure(FailureRecord failure);
 
 // The number of fatal failures recorded since recording began (dropped ones included).
@@ -49,11 +59,25 @@ std::size_t fatal_failures_recorded();
 // Records that the test skips itself, with `reason` (the first skip is kept).
 void record_skip(std::string reason);
 
-// Records the exception being handled (call it in a catch) as the test's failure: its what(),
-// or the note that it is not a std::exception. The harness's own stop is not one: its failure
-// or skip is recorded already.
+// Records the exception being handled (call it in a catch) as the test's failure, at the
+// test's own location: its type and its what(), or the text of a string that was thrown. The
+// harness's own stop is not one: its failure or skip is recorded already.
 void record_current_exception();
 
+// The exception being handled (call it in a catch), described: its type, demangled, and its
+// text (the what() of a std::exception, the contents of a thrown string or C string).
+struct ThrownException {
+  FailureOrigin origin = FailureOrigin::foreign_exception;
+  std::string type;
+  std::string text;
+  bool has_text = false;
+};
+// Rethrows the harness's own stop rather than describing it.
+ThrownException describe_thrown_exception();
+
+// Notes that the threads `threads` (system thread ids) were left running by the test `name`
+// when it ended: a check that fails on one of them later names that test.
+void note_left_threads(std::span<const long> threads, std::string_view name);
 // While one lives, the failures recorded on the thread that made it go into `failures` rather
 // than the test's, and a fatal one stops with the harness's stop: for HW_CHECK_FAILS.
 class DivertedFailures {

@@ -11,16 +11,7 @@
 #include "base/utf8.h"
 #include "hwsuite/hwsuite.h"
 #include "runner/recorder.h"
-
-// The linker gathers the pointers that the markers place in the section "hwsuite_tests" and
-// defines these two symbols around them. With no test declared the section does not exist,
-// and the weak references stay null.
-extern "C" {
-extern const hwsuite::detail::TestEntry* const __start_hwsuite_tests[]
-    __attribute__((weak, visibility("hidden")));
-extern const hwsuite::detail::TestEntry* const __stop_hwsuite_tests[]
-    __attribute__((weak, visibility("hidden")));
-}
+#include "runner/test_sections.h"
 
 namespace hwsuite {
 
@@ -210,6 +201,22 @@ std::string location(const TestCase& test) {
   return text;
 }
 
+// Whether `text` (valid UTF-8) holds no control character (C0, DEL or C1, U+0080 to U+009F)
+// and no bracket or semicolon, which delimit CMake's lists, through which CTest gets the names.
+bool is_printable_label(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '[' || byte == ']' || byte == ';') {
+      return false;
+    }
+    // U+0080 to U+009F are the two bytes C2 80 to C2 9F.
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A label's text: its name, or the number it stands for. A name must be text that a report
 // line, a filter and a CTest name can carry.
 std::string_view label_text(const detail::CaseLabel label, const detail::TestEntry& entry,
@@ -219,11 +226,7 @@ std::string_view label_text(const detail::CaseLabel label, const detail::TestEnt
     return digits.view();
   }
   const std::string_view text(label.data, label.size);
-  // (Brackets and semicolons delimit CMake's lists, through which CTest gets the names.)
-  const bool refused = std::any_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '[' || c == ']' || c == ';';
-  });
-  if (text.empty() || refused || !is_valid_utf8(text)) {
+  if (text.empty() || !is_valid_utf8(text) || !is_printable_label(text)) {
     throw FatalError("element " + decimal(index) + " of the table of test \"" + entry.name +
                      "\" (" + entry.file + ":" + decimal(entry.line) + ") is named \"" +
                      escape_invalid_utf8(text) +
@@ -267,11 +270,14 @@ unsigned long load_table(const detail::TestEntry& entry) {
     const FailureRecord& failure = outcome.failures.front();
     switch (failure.origin) {
       case FailureOrigin::exception:
-        what = "it threw an exception: " + failure.message;
-        break;
       case FailureOrigin::foreign_exception:
-        what = "it threw an exception that is not a std::exception";
+      case FailureOrigin::exception_without_what: {
+        // "the test threw TYPE: what()" as a test's failure says it, of the function.
+        const std::string thrown = failure_text(failure);
+        const std::string_view test_words = "the test ";
+        what = thrown.starts_with(test_words) ? "it " + thrown.substr(test_words.size()) : thrown;
         break;
+      }
       case FailureOrigin::check:
       case FailureOrigin::message:
         what = (failure.origin == FailureOrigin::check ? "a check failed: " : "") +
@@ -510,13 +516,21 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
 }
 
 TestRegistry registered_tests() {
-  const detail::TestEntry* const* begin = __start_hwsuite_tests;
-  const detail::TestEntry* const* end = __stop_hwsuite_tests;
-  if (begin == nullptr || end == nullptr || begin >= end) {
-    return TestRegistry();
+  const std::span<const detail::TestEntry* const> own = program_test_section();
+  if (!may_have_libraries()) {
+    return own.empty() ? TestRegistry() : TestRegistry(own);
   }
-  return TestRegistry(
-      std::span<const detail::TestEntry* const>(begin, static_cast<std::size_t>(end - begin)));
+  const std::vector<std::span<const detail::TestEntry* const>> libraries = library_test_sections();
+  if (libraries.empty()) {
+    return own.empty() ? TestRegistry() : TestRegistry(own);
+  }
+  std::vector<const detail::TestEntry*> entries(own.begin(), own.end());
+  for (const auto& section : libraries) {
+    if (section.data() != own.data()) {
+      entries.insert(entries.end(), section.begin(), section.end());
+    }
+  }
+  return TestRegistry(entries);
 }
 
 }  // namespace hwsuite

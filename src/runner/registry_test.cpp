@@ -286,6 +286,9 @@ TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
                                                        {"two\nlines", "two\\x0alines"},
                                                        {"bell\a", "bell\\x07"},
                                                        {"\xff", "\\xff"},
+                                                       {"next\xc2\x85line", "next\\xc2\\x85line"},
+                                                       {"\xc2\x80", "\\xc2\\x80"},
+                                                       {"\xc2\x9f", "\\xc2\\x9f"},
                                                        {"[::1]", "[::1]"},
                                                        {"a;b", "a;b"}};
   for (const auto& [text, shown] : cases) {
@@ -297,8 +300,11 @@ TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
             "none")
         << shown;
   }
-  label = "é, spaces and (other) marks: \\ \" ==";
-  EXPECT_EQ(refusal({entry("t", "", 3, &table)}), "(accepted)");
+  // The neighbours of the C1 controls are printable: U+007E, U+00A0, U+00BF.
+  for (const char* text : {"é, spaces and (other) marks: \\ \" ==", "~", "\xc2\xa0", "\xc2\xbf"}) {
+    label = text;
+    EXPECT_EQ(refusal({entry("t", "", 3, &table)}), "(accepted)") << text;
+  }
   // A table that the selection leaves out is not looked at.
   label = "";
   EXPECT_EQ(refusal({entry("t", "", 3, &table), entry("u", "", 4)}, filtered({"u"}, true)),

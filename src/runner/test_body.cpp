@@ -1,5 +1,7 @@
 #include "runner/test_body.h"
 
+#include <cxxabi.h>
+#include <setjmp.h>
 #include <time.h>
 
 #include <algorithm>
@@ -67,22 +69,78 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
   }
 }
 
+// The C++ runtime's record of the exceptions of a thread, as the Itanium C++ ABI lays it out
+// (section 2.5.2, __cxa_eh_globals).
+struct ExceptionGlobals {
+  void* caught_exceptions;
+  unsigned int uncaught_exceptions;
+};
+
+ExceptionGlobals& exception_globals() {
+  return *reinterpret_cast<ExceptionGlobals*>(abi::__cxa_get_globals());
+}
+
+// Where the test running on this thread goes back to when an exception would end the process.
+thread_local sigjmp_buf* stop_point = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+
+// An exception that leaves a function that cannot throw (a destructor, say) calls terminate:
+// the harness's own stop (a fatal check, HW_FAIL or HW_SKIP in a destructor) or the test's
+// own exception. On the thread that runs a test, the test stops there with what it recorded
+// (and the exception, when it is not the harness's stop), and the process goes on; the frames
+// between the body and the throw are left without being unwound (what they hold is not freed,
+// nor an exception that was unwinding through them).
+[[noreturn]] void stop_at_terminate() {
+  if (stop_point != nullptr && abi::__cxa_current_exception_type() != nullptr) {
+    record_current_exception();
+    abi::__cxa_end_catch();  // the runtime caught it to call terminate: it is freed here
+    siglongjmp(*stop_point, 1);
+  }
+  if (previous_terminate != nullptr) {
+    previous_terminate();
+  }
+  std::abort();
+}
+
+void run_body(const TestCase& test, BenchState& state) {
+  try {
+    if (test.benchmark) {
+      Bencher bencher(&state);
+      test.bench(bencher);
+    } else {
+      test.run_test();
+    }
+  } catch (...) {
+    record_current_exception();
+  }
+}
+
+// Runs the body once; a stop at terminate comes back here.
+void run_path(const TestCase& test, BenchState& state) {
+  sigjmp_buf point;
+  sigjmp_buf* const outer = stop_point;
+  const ExceptionGlobals before = exception_globals();
+  if (sigsetjmp(point, 0) == 0) {
+    stop_point = &point;
+    run_body(test, state);
+  } else {
+    // The exceptions in flight when the test stopped are left behind (their memory with
+    // them), and the runtime's count of them put back as it was.
+    exception_globals() = before;
+  }
+  stop_point = outer;
+}
+
 // Runs the body with the recorder on, once per path of its sections; what it recorded, and
 // what left it.
 TestOutcome record_body(const TestCase& test, BenchState& state) {
-  begin_recording();
+  begin_recording(test.name, test.file, static_cast<std::uint32_t>(test.line));
+  if (std::get_terminate() != stop_at_terminate) {
+    previous_terminate = std::set_terminate(stop_at_terminate);
+  }
   // Once, and again from the top (a fresh fixture included) for each path of its sections.
   do {
-    try {
-      if (test.benchmark) {
-        Bencher bencher(&state);
-        test.bench(bencher);
-      } else {
-        test.run_test();
-      }
-    } catch (...) {
-      record_current_exception();
-    }
+    run_path(test, state);
   } while (another_path());
   return end_recording();
 }

@@ -1,8 +1,11 @@
 #include "runner/test_body.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -17,12 +20,16 @@
 #include "runner/recorder.h"
 #include "runner/test_case.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace hwsuite {
 
 inline void PrintTo(const FailureRecord& failure, std::ostream* out) {
   *out << "{" << failure.file << ":" << failure.line << " origin "
        << static_cast<int>(failure.origin) << (failure.fatal ? " fatal " : " non-fatal ")
-       << testing::PrintToString(failure.message) << "}";
+       << testing::PrintToString(failure.message) << " " << failure.thrown_type << "}";
 }
 
 inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
@@ -33,12 +40,28 @@ inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
 
 namespace {
 
+void disable_leak_check() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+}
+
+void enable_leak_check() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+}
+
 // Set by each body on the line before its (first) check.
 int g_line = 0;
 
 FailureRecord check_failure(std::string message, bool fatal = true) {
-  return FailureRecord{__FILE__, static_cast<std::uint32_t>(g_line + 1), FailureOrigin::check,
-                       fatal, std::move(message)};
+  return FailureRecord{__FILE__,
+                       static_cast<std::uint32_t>(g_line + 1),
+                       FailureOrigin::check,
+                       fatal,
+                       std::move(message),
+                       ""};
 }
 
 TestCase test_of(void (*body)(), bool should_fail = false,
@@ -63,6 +86,59 @@ TestOutcome failed_with(std::vector<FailureRecord> failures) {
 struct Opaque {
   bool operator==(const Opaque&) const { return false; }
 };
+
+FailureRecord thrown(FailureOrigin origin, std::string type, std::string message) {
+  FailureRecord failure{"", 0, origin, true, std::move(message), std::move(type)};
+  return failure;
+}
+
+struct NullWhat : std::exception {
+  const char* what() const noexcept override { return nullptr; }
+};
+
+// Set by each destructor below on the line before its check.
+int g_destructor_line = 0;
+
+FailureRecord destructor_failure(std::string message) {
+  FailureRecord failure = check_failure(std::move(message));
+  failure.line = static_cast<std::uint32_t>(g_destructor_line + 1);
+  return failure;
+}
+
+struct AssertsInItsDestructor {
+  ~AssertsInItsDestructor() {
+    g_destructor_line = __LINE__;
+    HW_ASSERT_EQ(1, 2);
+  }
+};
+
+struct FailsInItsDestructor {
+  ~FailsInItsDestructor() {
+    g_destructor_line = __LINE__;
+    HW_FAIL("in the destructor");
+  }
+};
+
+struct SkipsInItsDestructor {
+  ~SkipsInItsDestructor() { HW_SKIP("skipped in the destructor"); }
+};
+
+[[noreturn]] void throw_runtime_error(const char* text) { throw std::runtime_error(text); }
+
+struct ThrowsInItsDestructor {
+  ~ThrowsInItsDestructor() { throw_runtime_error("thrown by a destructor"); }
+};
+
+struct FailingTearDown {
+  ~FailingTearDown() {
+    g_destructor_line = __LINE__;
+    HW_FAIL("tear-down failed");
+  }
+};
+
+// A fixture test as HW_TEST_F declares one.
+HWSUITE_FIXTURE_CLASS_(FailingTearDown, FixtureTest)
+void FixtureTest::hwsuite_body() {}
 
 TEST(RunTestBody, JudgesEachKindOfBody) {
   struct Case {
@@ -126,12 +202,68 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
       {"exception", [] { throw std::out_of_range("frame too short"); },
        [] {
-         return failed_with({{"", 0, FailureOrigin::exception, true, "frame too short"}});
+         return failed_with(
+             {thrown(FailureOrigin::exception, "std::out_of_range", "frame too short")});
+       }},
+      {"exception whose what() is null", [] { throw NullWhat(); },
+       [] {
+         return failed_with({thrown(FailureOrigin::exception_without_what,
+                                    "hwsuite::(anonymous namespace)::NullWhat", "")});
        }},
       {"other exception", [] { throw 42; },
+       [] { return failed_with({thrown(FailureOrigin::foreign_exception, "int", "")}); }},
+      {"string", [] { throw std::string("square: 1 argument(s) expected"); },
        [] {
-         return failed_with({{"", 0, FailureOrigin::foreign_exception, true, ""}});
+         return failed_with({thrown(FailureOrigin::foreign_exception, "std::string",
+                                    "square: 1 argument(s) expected")});
        }},
+      {"C string", [] { throw "too short"; },
+       [] {
+         return failed_with({thrown(FailureOrigin::foreign_exception, "const char*", "too short")});
+       }},
+      {"a fatal check in a local object's destructor at the end of its scope",
+       [] {
+         { const AssertsInItsDestructor guard; }
+         HW_FAIL("not reached");
+       },
+       [] { return failed_with({destructor_failure("1 == 2\n   left: 1\n  right: 2")}); }},
+      {"HW_FAIL in a destructor while another failure unwinds",
+       [] {
+         const FailsInItsDestructor guard;
+         g_line = __LINE__;
+         HW_ASSERT(false);
+       },
+       [] {
+         FailureRecord in_destructor = check_failure("in the destructor");
+         in_destructor.line = static_cast<std::uint32_t>(g_destructor_line + 1);
+         in_destructor.origin = FailureOrigin::message;
+         return failed_with({check_failure("false"), in_destructor});
+       }},
+      {"HW_SKIP in a destructor",
+       [] {
+         { const SkipsInItsDestructor guard; }
+         HW_FAIL("not reached");
+       },
+       [] {
+         return TestOutcome{Verdict::skipped, "skipped in the destructor", {}};
+       }},
+      {"an exception from a destructor that cannot throw",
+       [] {
+         { const ThrowsInItsDestructor guard; }
+         HW_FAIL("not reached");
+       },
+       [] {
+         return failed_with(
+             {thrown(FailureOrigin::exception, "std::runtime_error", "thrown by a destructor")});
+       }},
+      {"HW_FAIL in a fixture's tear-down", &detail::run_fixture_test<FixtureTest>,
+       [] {
+         FailureRecord failure = destructor_failure("tear-down failed");
+         failure.origin = FailureOrigin::message;
+         return failed_with({failure});
+       }},
+      {"a test after those starts afresh", [] { HW_ASSERT_EQ(std::uncaught_exceptions(), 0); },
+       [] { return TestOutcome{}; }},
       {"unprintable",
        [] {
          g_line = __LINE__;
@@ -199,8 +331,20 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    // A test stopped inside a destructor leaves what the frames above it held, the exception
+    // that was unwinding through them, and a fixture being destroyed.
+    const std::string_view label = c.label;
+    const bool leaves_memory = label.find("destructor") != std::string_view::npos ||
+                               label.find("tear-down") != std::string_view::npos;
+    if (leaves_memory) {
+      disable_leak_check();
+    }
     const BodyOutcome body = run_test_body(test_of(c.body), false);
-    EXPECT_EQ(body.outcome, c.expected());
+    if (leaves_memory) {
+      enable_leak_check();
+    }
+    EXPECT_EQ(body.outcome, c.expected()) << failure_message(body.outcome) << "\n---\n"
+                                          << failure_message(c.expected());
     EXPECT_FALSE(body.bench);
   }
 }
@@ -217,9 +361,13 @@ TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
                                           ": check failed: 1 == 2\n   left: 1\n  right: 2\n" +
                                           at(g_line + 2) + ": boom");
   EXPECT_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
-            "the test threw an exception: bad");
+            "the test threw std::runtime_error: bad");
   EXPECT_EQ(failure_message(run([] { throw 1; })),
-            "the test threw an exception that is not a std::exception");
+            "the test threw int, which is not a std::exception");
+  EXPECT_EQ(failure_message(run([] { throw std::string("text"); })),
+            "the test threw std::string, which is not a std::exception: text");
+  EXPECT_EQ(failure_message(run([] { throw NullWhat(); })),
+            "the test threw hwsuite::(anonymous namespace)::NullWhat, whose what() is null");
 }
 
 void passes() {}
@@ -374,8 +522,14 @@ TEST(Recorder, KeepsFailuresFromOtherThreadsAndBoundsWhatItKeeps) {
   HW_CHECK(false, long_text);
   HW_CHECK(false, long_text);
   HW_CHECK(false);
+  HW_CHECK(false);
+  try {
+    g_line = __LINE__;
+    HW_ASSERT_EQ(1, 2);
+  } catch (const TestStop&) {
+  }
   outcome = end_recording();
-  ASSERT_EQ(outcome.failures.size(), 3u);
+  ASSERT_EQ(outcome.failures.size(), 4u);
   EXPECT_EQ(outcome.failures[0].message, "false\n  " + long_text);
   // The second is cut where the two reach the bound (the file name counts too).
   const std::size_t kept =
@@ -384,12 +538,84 @@ TEST(Recorder, KeepsFailuresFromOtherThreadsAndBoundsWhatItKeeps) {
       "\n[" + std::to_string(long_text.size() + 8 - kept) + " more bytes not shown]";
   EXPECT_EQ(outcome.failures[1].message.size(), kept + note.size());
   EXPECT_TRUE(outcome.failures[1].message.ends_with("xx" + note));
-  EXPECT_EQ(outcome.failures[2].message, "[1 more failures not shown]");
+  EXPECT_EQ(outcome.failures[2].message, "[2 more failures not shown]");
   EXPECT_EQ(outcome.failures[2].origin, FailureOrigin::message);
+  // The fatal failure that ended the test is kept, last, past the bound.
+  EXPECT_EQ(outcome.failures[3], check_failure("1 == 2\n   left: 1\n  right: 2"));
 
   // Nothing recorded before a test carries over into it.
   begin_recording();
   EXPECT_EQ(end_recording(), TestOutcome{});
+}
+
+TEST(Recorder, NamesTheTestThatLeftAThreadWhenTheThreadFailsLater) {
+  std::atomic<long> thread_id{0};
+  std::atomic<int> step{0};
+  const auto wait_for = [&](int value) {
+    while (step.load() < value) {
+      std::this_thread::yield();
+    }
+  };
+  begin_recording("left_it", "t.cpp", 3);
+  std::thread left([&] {
+    thread_id = static_cast<long>(::syscall(SYS_gettid));
+    step = 1;
+    wait_for(2);
+    HW_CHECK_EQ(1, 2);  // while the next test runs
+    step = 3;
+    wait_for(4);
+    HW_CHECK(false);  // between tests
+    step = 5;
+  });
+  wait_for(1);
+  EXPECT_EQ(end_recording(), TestOutcome{});
+  const long ids[] = {thread_id.load()};
+  note_left_threads(ids, "left_it");
+
+  begin_recording("innocent", "t.cpp", 9);
+  step = 2;
+  wait_for(3);
+  TestOutcome outcome = end_recording();
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].message,
+            "1 == 2\n   left: 1\n  right: 2\n  on a thread that test left_it left running");
+  // A failure between tests is the next test's, named the same way.
+  step = 4;
+  wait_for(5);
+  left.join();
+  begin_recording("next", "t.cpp", 12);
+  outcome = end_recording();
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].message, "false\n  on a thread that test left_it left running");
+}
+
+struct CheckingPrinter {
+  int value;
+  bool operator==(const CheckingPrinter&) const { return false; }
+};
+
+// An operator<< that runs a check of its own, which fails and shows values of its own.
+std::ostream& operator<<(std::ostream& out, const CheckingPrinter& shown_value) {
+  out << "outer(";
+  const Point across{shown_value.value, 0};
+  const Point up{0, shown_value.value};
+  HW_CHECK_EQ(across, up);
+  return out << shown_value.value << ")";
+}
+
+TEST(Checks, ShowAValueWholeWhenItsOperatorRunsACheck) {
+  begin_recording();
+  HW_CHECK_EQ(CheckingPrinter{1}, CheckingPrinter{2});
+  const TestOutcome outcome = end_recording();
+  std::vector<std::string> messages;
+  for (const FailureRecord& failure : outcome.failures) {
+    messages.push_back(failure.message);
+  }
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "across == up\n   left: (1, 0)\n  right: (0, 1)",
+                "across == up\n   left: (2, 0)\n  right: (0, 2)",
+                "CheckingPrinter{1} == CheckingPrinter{2}\n   left: outer(1)\n  right: outer(2)"}));
 }
 
 int iterations_seen = 0;

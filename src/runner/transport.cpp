@@ -195,7 +195,8 @@ void keep_the_heap() {
 #endif
 }
 
-InProcessCapture::InProcessCapture() : previous_(harness_descriptors()) {
+InProcessCapture::InProcessCapture(Afterwards afterwards)
+    : previous_(harness_descriptors()), afterwards_(afterwards) {
   if (!capture_.valid()) {
     error_ = errno;
     return;
@@ -227,11 +228,19 @@ InProcessCapture::~InProcessCapture() {
   // What a thread of a test left in the buffers goes to the capture, not after the report.
   std::fflush(nullptr);
   flush_standard_streams();
-  ::dup2(copies_.output, STDOUT_FILENO);
   ::dup2(copies_.error, STDERR_FILENO);
+  ::close(copies_.error);
+  if (afterwards_ == Afterwards::output_to_standard_error) {
+    // Whatever writes to descriptor 1 from now on (a thread a test left running, what is
+    // left in the C library's buffers at exit) writes to standard error; the harness's own
+    // standard output is its copy, kept open to the end of the process.
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    set_harness_descriptors(HarnessDescriptors{copies_.output, previous_.error});
+    return;
+  }
+  ::dup2(copies_.output, STDOUT_FILENO);
   set_harness_descriptors(previous_);
   ::close(copies_.output);
-  ::close(copies_.error);
 }
 
 void InProcessCapture::reset() {

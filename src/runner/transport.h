@@ -53,7 +53,12 @@ class CaptureFile {
 // (close-on-exec), and gets them back when it ends.
 class InProcessCapture {
  public:
-  InProcessCapture();
+  // Where descriptor 1 points once the capture ends: back at standard output, or at standard
+  // error, so that a thread a test left running cannot write after the report (the harness
+  // keeps writing to its copy of standard output).
+  enum class Afterwards : unsigned char { output_restored, output_to_standard_error };
+
+  explicit InProcessCapture(Afterwards afterwards = Afterwards::output_restored);
   ~InProcessCapture();
   InProcessCapture(const InProcessCapture&) = delete;
   InProcessCapture& operator=(const InProcessCapture&) = delete;
@@ -73,6 +78,7 @@ class InProcessCapture {
   CaptureFile capture_;
   HarnessDescriptors previous_{};
   HarnessDescriptors copies_{-1, -1};
+  Afterwards afterwards_;
   int error_ = 0;
 };
 
