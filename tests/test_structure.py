@@ -81,24 +81,21 @@ failures:
 set-up
 body
 tear-down
-assertion failed: items.size() == 1u
+tests/programs/structure_tests/ring_tests.cpp:73: assertion failed: items.size() == 1u
    left: 0
   right: 1
-  at tests/programs/structure_tests/ring_tests.cpp:73
 
 ---- ring::fixture_set_up_fails stdout ----
 set-up
-the set-up failed
-  at tests/programs/structure_tests/ring_tests.cpp:36
+tests/programs/structure_tests/ring_tests.cpp:36: the set-up failed
 
 ---- ring::fixture_tear_down_fails_a_check stdout ----
 set-up
 body
 tear-down
 tear-down went on
-assertion failed: closed
+tests/programs/structure_tests/ring_tests.cpp:46: assertion failed: closed
   the port is still open
-  at tests/programs/structure_tests/ring_tests.cpp:46
 
 ---- ring::fixture_tear_down_throws stdout ----
 set-up
@@ -114,10 +111,9 @@ the test threw an exception: the body threw
 
 ---- ring::parses_port::high stdout ----
 parsing 8080
-assertion failed: parse_port(port.text) == port.value
+tests/programs/structure_tests/ring_tests.cpp:115: assertion failed: parse_port(port.text) == port.value
    left: 8080
   right: 8000
-  at tests/programs/structure_tests/ring_tests.cpp:115
 
 failures:
     ring::fixture_fails_a_check

@@ -585,6 +585,8 @@ class CheckFailure {
   ValueText& value_line(const char* label);
   // Starts the context line below the values.
   ValueText& context_line();
+  // Appends to the first line a text shown as it is, with no words of the harness's in front.
+  CheckFailure& message(const char* text);
   // Records the failure; true when the test is to stop here.
   [[gnu::warn_unused_result]] bool record();
 
@@ -775,6 +777,122 @@ void compare(const char* file, int line, bool fatal, const char* expression, con
   }
 }
 
+// HW_ASSERT(c) and HW_CHECK(c) take their condition apart as `Decomposer() <= c`. Since `<=`
+// binds tighter than `==` and `!=` and as tight as `<` (from the left), one comparison `a OP b`
+// becomes `(Decomposer() <= a) OP b`: a LeftOperand, then a DecomposedComparison that keeps
+// both operands, compared by the rules of HW_CHECK_EQ and the others and shown as they show
+// them. Anything else (`a && b`, `a == b || c`, a call, a plain value) ends as one value of its
+// own, tested as a condition; the operands of && and || are tested by the built-in operators,
+// so they still stop early.
+template <Comparison op, typename L, typename R>
+struct DecomposedComparison {
+  const L& left;
+  const R& right;
+
+  // A comparison inside && , || or ?: is tested by the same rules.
+  explicit operator bool() const { return holds<op>(left, right); }
+
+  // `a == b == c` and the like: refused, naming the fix.
+  template <typename T>
+  bool operator==(const T&) const {
+    static_assert(sizeof(T) == 0,
+                  "HW_CHECK and HW_ASSERT take one comparison: write `(a == b) == c` with "
+                  "parentheses to compare the result of a comparison");
+    return false;
+  }
+  template <typename T>
+  bool operator!=(const T& other) const {
+    return *this == other;
+  }
+};
+
+template <typename L>
+class LeftOperand {
+ public:
+  explicit LeftOperand(const L& value) : value_(value) {}
+
+  template <typename R>
+  DecomposedComparison<Comparison::eq, L, R> operator==(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::ne, L, R> operator!=(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::lt, L, R> operator<(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::le, L, R> operator<=(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::gt, L, R> operator>(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::ge, L, R> operator>=(const R& right) const {
+    return {value_, right};
+  }
+  // `a & b`, `a | b` and `a ^ b` bind looser than comparisons: their value as written.
+  template <typename R>
+  auto operator&(const R& right) const -> decltype(declared_value<const L&>() & right) {
+    return value_ & right;
+  }
+  template <typename R>
+  auto operator|(const R& right) const -> decltype(declared_value<const L&>() | right) {
+    return value_ | right;
+  }
+  template <typename R>
+  auto operator^(const R& right) const -> decltype(declared_value<const L&>() ^ right) {
+    return value_ ^ right;
+  }
+
+  // A plain value, or the left operand of && , || or ?:.
+  explicit operator bool() const { return static_cast<bool>(value_); }
+
+  const L& value() const { return value_; }
+
+ private:
+  const L& value_;
+};
+
+struct Decomposer {
+  template <typename L>
+  LeftOperand<L> operator<=(const L& left) const {
+    return LeftOperand<L>(left);
+  }
+};
+
+// One comparison: fails as HW_CHECK_EQ and the others do, showing both values.
+template <Comparison op, typename L, typename R, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const DecomposedComparison<op, L, R>& condition, const Context&... context) {
+  if (!holds<op>(condition.left, condition.right)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right,
+                      context...);
+  }
+}
+
+// A plain value.
+template <typename L, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const LeftOperand<L>& condition, const Context&... context) {
+  if (!static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
+// Any other condition, as a whole.
+template <typename T, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const T& condition, const Context&... context) {
+  if (!static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
 // |a - b|, computed in the widest floating type of a, b and the tolerance (at least double).
 template <typename T, typename A, typename B>
 std::common_type_t<A, B, T, double> distance(const A& a, const B& b) {
@@ -856,6 +974,125 @@ bool what_failed(const CheckSite& site, const char* arguments, const char* expec
   return failure.record();
 }
 
+// HW_ASSERT_THROWS_MESSAGE: the caught exception's what() is to equal `expected`.
+bool same_text(const char* text, const char* expected);
+template <typename... Context>
+bool message_failed(const CheckSite& site, const char* arguments, const char* expected,
+                    const Context&... context) {
+  CheckFailure failure(site);
+  write_exception_check(failure, arguments, true);
+  failure.expression(" with message ");
+  describe_c_string(failure.expression_value(), expected);
+  describe_current_exception(failure.value_line("  thrown"));
+  add_context(failure, context...);
+  return failure.record();
+}
+
+// Writes each of `context` into `text` as a check's context arguments are written.
+inline void show_contexts(ValueText&) {}
+template <typename First, typename... Rest>
+void show_contexts(ValueText& text, const First& first, const Rest&... rest) {
+  show_context(text, first);
+  show_contexts(text, rest...);
+}
+
+// Writes the name of the `index`-th of the comma-separated `names` (as HW_CAPTURE's
+// arguments were written) and " := ", after a new line for all but the first.
+void capture_name(ValueText& text, const char* names, unsigned long index);
+inline void show_captures(ValueText&, const char*, unsigned long) {}
+template <typename First, typename... Rest>
+void show_captures(ValueText& text, const char* names, unsigned long index, const First& first,
+                   const Rest&... rest) {
+  capture_name(text, names, index);
+  show_value(text, first);
+  show_captures(text, names, index + 1, rest...);
+}
+
+// One HW_INFO or HW_CAPTURE in force on the thread that made it, from its construction to its
+// destruction. It keeps only a callable that writes its text, called when a check fails.
+class ScopedContext {
+ public:
+  ScopedContext(void (*write)(const void* source, ValueText& text), const void* source);
+  ~ScopedContext();
+  ScopedContext(const ScopedContext&) = delete;
+  ScopedContext& operator=(const ScopedContext&) = delete;
+
+  void (*write_)(const void* source, ValueText& text);
+  const void* source_;
+  const ScopedContext* previous_;
+};
+
+template <typename Write>
+void write_scoped_context(const void* source, ValueText& text) {
+  (*static_cast<const Write*>(source))(text);
+}
+
+// HW_CHECK_FAILS: runs a statement with the failures recorded on this thread kept apart from
+// the test's, a fatal one ending the statement only.
+class CapturedFailures {
+ public:
+  CapturedFailures();
+  ~CapturedFailures();
+  CapturedFailures(const CapturedFailures&) = delete;
+  CapturedFailures& operator=(const CapturedFailures&) = delete;
+  // Runs `statement` through `body`, keeping the failures it records on this thread.
+  void run(void (*body)(const void* statement), const void* statement);
+  // True when the text of a kept failure contains `text`.
+  bool contain(const char* text) const;
+  // The kept failures' texts, or "none".
+  void describe(ValueText& text) const;
+
+ private:
+  void* state_;
+};
+
+template <typename Statement>
+void run_statement(const void* statement) {
+  (*static_cast<const Statement*>(statement))();
+}
+
+// Writes the first of the comma-separated macro arguments `arguments` (as #__VA_ARGS__ wrote
+// them) as the failure's expression.
+void write_first_argument(CheckFailure& failure, const char* arguments);
+
+template <typename... Context>
+void check_fails(const CheckSite& site, const char* arguments, void (*run)(const void*),
+                 const void* statement, const char* text, const Context&... context) {
+  CapturedFailures captured;
+  captured.run(run, statement);
+  if (!captured.contain(text)) {
+    CheckFailure failure(site);
+    write_first_argument(failure, arguments);
+    failure.expression(" fails with ");
+    describe_c_string(failure.expression_value(), text);
+    captured.describe(failure.value_line("  failures"));
+    record_failure(failure, context...);
+  }
+}
+
+// True when `a` and `b` are at most 4 units in the last place apart; never for a NaN.
+bool within_four_ulps(float a, float b);
+bool within_four_ulps(double a, double b);
+
+template <typename A, typename B>
+struct FloatEqType {
+  using type =
+      typename std::conditional<std::is_same<A, float>::value && std::is_same<B, float>::value,
+                                float, double>::type;
+};
+
+template <typename A, typename B, typename... Context>
+void float_eq(const char* file, int line, bool fatal, const char* expression, const A& a,
+              const B& b, const Context&... context) {
+  using Type = typename FloatEqType<A, B>::type;
+  if (!within_four_ulps(static_cast<Type>(a), static_cast<Type>(b))) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, a, b, context...);
+  }
+}
+
+// True when `value` is within `margin` of `expected`, or within `epsilon` times |expected|.
+bool approximately(double value, double expected, double epsilon, double margin);
+
 template <typename Body>
 void call_repeatedly(void* body, unsigned long long iterations) {
   for (unsigned long long i = 0; i < iterations; ++i) {
@@ -888,6 +1125,72 @@ ValueWriter& ValueWriter::value(const T& value) {
   detail::show_value(*text_, value);
   return *this;
 }
+
+// A number compared with a tolerance, made by hwsuite::approx: `x == approx(0.5)` holds when
+// |x - 0.5| <= epsilon * 0.5, or when |x - 0.5| <= margin. The epsilon is relative, by default
+// 100 times the machine epsilon of approx's argument (float's for a float, else double's); the
+// margin is absolute, 0 by default. A NaN equals nothing.
+class Approx {
+ public:
+  Approx(double value, double epsilon) : value_(value), epsilon_(epsilon), margin_(0) {}
+  // The same number with another relative tolerance, or with an absolute margin.
+  Approx epsilon(double epsilon) const {
+    Approx changed = *this;
+    changed.epsilon_ = epsilon;
+    return changed;
+  }
+  Approx margin(double margin) const {
+    Approx changed = *this;
+    changed.margin_ = margin;
+    return changed;
+  }
+  double value() const { return value_; }
+
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator==(const T& value, const Approx& approx) {
+    return detail::approximately(static_cast<double>(value), approx.value_, approx.epsilon_,
+                                 approx.margin_);
+  }
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator==(const Approx& approx, const T& value) {
+    return value == approx;
+  }
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator!=(const T& value, const Approx& approx) {
+    return !(value == approx);
+  }
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator!=(const Approx& approx, const T& value) {
+    return !(value == approx);
+  }
+
+ private:
+  double value_;
+  double epsilon_;
+  double margin_;
+};
+
+inline Approx approx(float value) {
+  return Approx(static_cast<double>(value), 100 * static_cast<double>(__FLT_EPSILON__));
+}
+template <typename T>
+Approx approx(const T& value) {
+  return Approx(static_cast<double>(value), 100 * __DBL_EPSILON__);
+}
+
+template <>
+struct Printer<Approx> {
+  static void print(ValueWriter& out, const Approx& value) {
+    out.write("approx(").value(value.value()).write(")");
+  }
+};
+
+// Records a failure in the running test, for a mock library, a check of one's own or a
+// callback: `text` is shown as it is, after "FILE:LINE: ". It may be called from the thread
+// that runs the test or from a thread the test started. A `fatal` failure then stops the test
+// (or ends the thread the test started) as a failed HW_ASSERT does, by throwing the harness's
+// stop: pass false where a throw cannot go, as in a destructor.
+void report_failure(const char* file, int line, const char* text, bool fatal);
 
 // Keeps the compiler from optimising away a value a benchmark computes.
 template <typename T>
@@ -1153,10 +1456,18 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // variable argument needs C++20).
 #define HWSUITE_END_ ::hwsuite::detail::k_context_end
 
-#define HWSUITE_CONDITION_(fatal, condition, ...) \
-  ((condition)                                    \
-       ? static_cast<void>(0)                     \
-       : ::hwsuite::detail::condition_failed(__FILE__, __LINE__, fatal, #condition, __VA_ARGS__))
+// `Decomposer() <= a == b` is what -Wparentheses warns of; here it is meant.
+#define HWSUITE_DECOMPOSE_BEGIN_ \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
+#define HWSUITE_DECOMPOSE_END_ _Pragma("GCC diagnostic pop")
+
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
+  do {                                                                                       \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
+        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer() <= condition, \
+        __VA_ARGS__);                                                                        \
+    HWSUITE_DECOMPOSE_END_                                                                   \
+  } while (false)
 
 #define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)      \
   ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>( \
@@ -1187,51 +1498,16 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 
 // The exception checks pass the text of all their arguments, as written (#__VA_ARGS__, macros
 // not expanded), and the harness takes the expression and the type from it on failure.
-#define HWSUITE_THROWS_(arguments, expression, Type, ...)                                         \
-  do {                                                                                            \
-    bool hwsuite_failed_ = false;                                                                 \
-    try {                                                                                         \
-      static_cast<void>(expression);                                                              \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(true), arguments, true, \
-                                                            false, __VA_ARGS__);                  \
-    } catch (const Type&) {                                                                       \
-    } catch (...) {                                                                               \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(true), arguments, true, \
-                                                            true, __VA_ARGS__);                   \
-    }                                                                                             \
-    if (hwsuite_failed_) {                                                                        \
-      ::hwsuite::detail::stop_test();                                                             \
-    }                                                                                             \
-  } while (false)
-
-#define HWSUITE_THROWS_WITH_(arguments, expression, Type, text, ...)                              \
-  do {                                                                                            \
-    bool hwsuite_failed_ = false;                                                                 \
-    try {                                                                                         \
-      static_cast<void>(expression);                                                              \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(true), arguments, true, \
-                                                            false, __VA_ARGS__);                  \
-    } catch (const Type& hwsuite_exception_) {                                                    \
-      if (!::hwsuite::detail::contains(hwsuite_exception_.what(), (text))) {                      \
-        hwsuite_failed_ =                                                                         \
-            ::hwsuite::detail::what_failed(HWSUITE_SITE_(true), arguments, (text), __VA_ARGS__);  \
-      }                                                                                           \
-    } catch (...) {                                                                               \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(true), arguments, true, \
-                                                            true, __VA_ARGS__);                   \
-    }                                                                                             \
-    if (hwsuite_failed_) {                                                                        \
-      ::hwsuite::detail::stop_test();                                                             \
-    }                                                                                             \
-  } while (false)
-
-#define HWSUITE_NO_THROW_(arguments, expression, ...)                                              \
+#define HWSUITE_THROWS_(fatal, arguments, expression, Type, ...)                                   \
   do {                                                                                             \
     bool hwsuite_failed_ = false;                                                                  \
     try {                                                                                          \
       static_cast<void>(expression);                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            false, __VA_ARGS__);                   \
+    } catch (const Type&) {                                                                        \
     } catch (...) {                                                                                \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(true), arguments, false, \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
                                                             true, __VA_ARGS__);                    \
     }                                                                                              \
     if (hwsuite_failed_) {                                                                         \
@@ -1239,17 +1515,111 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     }                                                                                              \
   } while (false)
 
-// HW_ASSERT_THROWS(expression, Type, context...): passes when `expression` throws `Type` (or a
-// class derived from it); a failure shows what was thrown instead, or that nothing was.
-#define HW_ASSERT_THROWS(...) HWSUITE_THROWS_(#__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+// `test` is the detail function that judges what() against `text` (contains, or same_text for
+// the _MESSAGE forms), `failed` the one that records a mismatch.
+#define HWSUITE_THROWS_WITH_(fatal, test, failed, arguments, expression, Type, text, ...)          \
+  do {                                                                                             \
+    bool hwsuite_failed_ = false;                                                                  \
+    try {                                                                                          \
+      static_cast<void>(expression);                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            false, __VA_ARGS__);                   \
+    } catch (const Type& hwsuite_exception_) {                                                     \
+      if (!::hwsuite::detail::test(hwsuite_exception_.what(), (text))) {                           \
+        hwsuite_failed_ =                                                                          \
+            ::hwsuite::detail::failed(HWSUITE_SITE_(fatal), arguments, (text), __VA_ARGS__);       \
+      }                                                                                            \
+    } catch (...) {                                                                                \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            true, __VA_ARGS__);                    \
+    }                                                                                              \
+    if (hwsuite_failed_) {                                                                         \
+      ::hwsuite::detail::stop_test();                                                              \
+    }                                                                                              \
+  } while (false)
 
-// HW_ASSERT_THROWS_WITH(expression, Type, text, context...): ... and the exception's what()
-// contains `text` (a C string).
-#define HW_ASSERT_THROWS_WITH(...) HWSUITE_THROWS_WITH_(#__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HWSUITE_NO_THROW_(fatal, arguments, expression, ...)                                 \
+  do {                                                                                       \
+    bool hwsuite_failed_ = false;                                                            \
+    try {                                                                                    \
+      static_cast<void>(expression);                                                         \
+    } catch (...) {                                                                          \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, \
+                                                            false, true, __VA_ARGS__);       \
+    }                                                                                        \
+    if (hwsuite_failed_) {                                                                   \
+      ::hwsuite::detail::stop_test();                                                        \
+    }                                                                                        \
+  } while (false)
 
-// HW_ASSERT_NO_THROW(expression, context...): passes when `expression` throws nothing; a
-// failure shows what was thrown.
-#define HW_ASSERT_NO_THROW(...) HWSUITE_NO_THROW_(#__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+// HW_ASSERT_THROWS(expression, Type, context...), HW_CHECK_THROWS: passes when `expression`
+// throws `Type` (or a class derived from it); a failure shows what was thrown instead, or that
+// nothing was.
+#define HW_ASSERT_THROWS(...) HWSUITE_THROWS_(true, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THROWS(...) HWSUITE_THROWS_(false, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_THROWS_WITH(expression, Type, text, context...), HW_CHECK_THROWS_WITH: ... and the
+// exception's what() contains `text` (a C string, or a matcher of <hwsuite/matchers.h>).
+#define HW_ASSERT_THROWS_WITH(...) \
+  HWSUITE_THROWS_WITH_(true, contains, what_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THROWS_WITH(...) \
+  HWSUITE_THROWS_WITH_(false, contains, what_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_THROWS_MESSAGE(expression, Type, text, context...), HW_CHECK_THROWS_MESSAGE: ...
+// and the exception's what() is exactly `text`.
+#define HW_ASSERT_THROWS_MESSAGE(...) \
+  HWSUITE_THROWS_WITH_(true, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THROWS_MESSAGE(...) \
+  HWSUITE_THROWS_WITH_(false, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_NO_THROW(expression, context...), HW_CHECK_NO_THROW: passes when `expression`
+// throws nothing; a failure shows what was thrown.
+#define HW_ASSERT_NO_THROW(...) HWSUITE_NO_THROW_(true, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_NO_THROW(...) HWSUITE_NO_THROW_(false, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_FLOAT_EQ(a, b, context...), HW_CHECK_FLOAT_EQ: a and b are within 4 units in the
+// last place of each other (as float when both are float, else as double); NaN equals nothing.
+#define HWSUITE_FLOAT_EQ_(fatal, left, right, ...)                                                \
+  ::hwsuite::detail::float_eq(__FILE__, __LINE__, fatal, #left " == " #right " (4 ulps)", (left), \
+                              (right), __VA_ARGS__)
+#define HW_ASSERT_FLOAT_EQ(...) HWSUITE_FLOAT_EQ_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_FLOAT_EQ(...) HWSUITE_FLOAT_EQ_(false, __VA_ARGS__, HWSUITE_END_)
+
+// Context for every check that fails after it in the same scope on the same thread, shown on
+// a line of its own below the check's: HW_INFO takes text and values as a check's context
+// arguments do; HW_CAPTURE(x, y) shows each as "x := VALUE". The arguments are kept as
+// references and written only when a check fails, so they show the values of that moment.
+#define HWSUITE_JOIN_(a, b) HWSUITE_CONCAT_(a, b)
+#define HWSUITE_SCOPED_CONTEXT_(id, write)                                             \
+  const auto HWSUITE_CONCAT_(id, _write) = write;                                      \
+  const ::hwsuite::detail::ScopedContext id(                                           \
+      &::hwsuite::detail::write_scoped_context<decltype(HWSUITE_CONCAT_(id, _write))>, \
+      &HWSUITE_CONCAT_(id, _write))
+#define HW_INFO(...)                                                                      \
+  HWSUITE_SCOPED_CONTEXT_(HWSUITE_JOIN_(hwsuite_info_, __COUNTER__),                      \
+                          [&](::hwsuite::detail::ValueText& hwsuite_text_) {              \
+                            ::hwsuite::detail::show_contexts(hwsuite_text_, __VA_ARGS__); \
+                          })
+#define HW_CAPTURE(...)                                                                      \
+  HWSUITE_SCOPED_CONTEXT_(HWSUITE_JOIN_(hwsuite_capture_, __COUNTER__),                      \
+                          [&](::hwsuite::detail::ValueText& hwsuite_text_) {                 \
+                            ::hwsuite::detail::show_captures(hwsuite_text_, #__VA_ARGS__, 0, \
+                                                             __VA_ARGS__);                   \
+                          })
+
+// HW_CHECK_FAILS(statement, text, context...): passes when `statement` records a failure (of a
+// check, HW_FAIL or hwsuite::report_failure) whose text contains `text`, on the thread that
+// runs it. The statement's failures are then not the test's, and a fatal one ends the
+// statement only.
+#define HW_CHECK_FAILS(...) HWSUITE_CHECK_FAILS_(#__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HWSUITE_CHECK_FAILS_(arguments, statement, text, ...)                                 \
+  do {                                                                                        \
+    const auto hwsuite_statement_ = [&] { statement; };                                       \
+    ::hwsuite::detail::check_fails(                                                           \
+        HWSUITE_SITE_(false), arguments,                                                      \
+        &::hwsuite::detail::run_statement<decltype(hwsuite_statement_)>, &hwsuite_statement_, \
+        (text), __VA_ARGS__);                                                                 \
+  } while (false)
 
 // HW_FAIL(message, context...): ends the test with a failure carrying `message` (a C string),
 // then the context.
