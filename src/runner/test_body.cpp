@@ -25,22 +25,9 @@ constexpr std::size_t k_samples_per_round = 50;            // a round is about 5
 constexpr std::uint64_t k_time_budget = 3'000'000'000;     // at most about 3 s per benchmark
 constexpr std::uint64_t k_minimum_time = 200'000'000;      // at least about 200 ms
 
-// The median and the spread (the distance between the 5th and 95th percentile) of one round
-// of samples given in nanoseconds per iteration, in picoseconds per iteration.
-BenchFigures summarise(std::vector<double>& per_iteration) {
-  std::sort(per_iteration.begin(), per_iteration.end());
-  const std::size_t n = per_iteration.size();
-  const double median =
-      n % 2 == 1 ? per_iteration[n / 2] : (per_iteration[n / 2 - 1] + per_iteration[n / 2]) / 2;
-  const double low = per_iteration[n / 20];
-  const double high = per_iteration[n - 1 - n / 20];
-  return BenchFigures{static_cast<std::uint64_t>(median * 1000 + 0.5),
-                      static_cast<std::uint64_t>((high - low) * 1000 + 0.5)};
-}
-
 // Repeats `body` until the time per iteration is stable: rounds of samples, each sample long
-// enough for the clock, until two rounds agree on the median within 1 % or the time budget
-// is spent.
+// enough for the clock, until the median of all samples so far moves by 1 % or less from one
+// round to the next, or the time budget is spent.
 BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body) {
   const std::uint64_t start = monotonic_nanoseconds();
   unsigned long long iterations = 1;
@@ -55,17 +42,16 @@ BenchFigures measure_body(void (*repeat)(void*, unsigned long long), void* body)
     iterations *=
         took == 0 ? 16 : std::min<unsigned long long>(16, k_sample_nanoseconds / took + 1);
   }
+  std::vector<double> per_iteration;
   std::optional<BenchFigures> previous;
   for (;;) {
-    std::vector<double> per_iteration;
-    per_iteration.reserve(k_samples_per_round);
     for (std::size_t i = 0; i < k_samples_per_round; ++i) {
       const std::uint64_t before = monotonic_nanoseconds();
       repeat(body, iterations);
       per_iteration.push_back(static_cast<double>(monotonic_nanoseconds() - before) /
                               static_cast<double>(iterations));
     }
-    const BenchFigures figures = summarise(per_iteration);
+    const BenchFigures figures = summarise_samples(per_iteration);
     const std::uint64_t spent = monotonic_nanoseconds() - start;
     if (spent >= k_time_budget) {
       return figures;
@@ -108,6 +94,30 @@ bool any_message_contains(const TestOutcome& outcome, std::string_view expected)
 }
 
 }  // namespace
+
+namespace {
+
+double median_of_sorted(const std::vector<double>& sorted) {
+  const std::size_t n = sorted.size();
+  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+}  // namespace
+
+BenchFigures summarise_samples(std::vector<double> per_iteration) {
+  if (per_iteration.empty()) {
+    return BenchFigures{};
+  }
+  std::sort(per_iteration.begin(), per_iteration.end());
+  const double median = median_of_sorted(per_iteration);
+  for (double& sample : per_iteration) {
+    sample = sample > median ? sample - median : median - sample;
+  }
+  std::sort(per_iteration.begin(), per_iteration.end());
+  const double deviation = median_of_sorted(per_iteration);
+  return BenchFigures{static_cast<std::uint64_t>(median * 1000 + 0.5),
+                      static_cast<std::uint64_t>(deviation * 1000 + 0.5)};
+}
 
 void Bencher::measure(void (*repeat)(void*, unsigned long long), void* body) {
   auto& state = *static_cast<BenchState*>(state_);

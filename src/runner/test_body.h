@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/report_writer.h"
 #include "runner/test_case.h"
@@ -21,5 +22,10 @@ struct BodyOutcome {
 // (the check's text, the HW_FAIL message, the exception's what()) when one is given; a skip
 // is a skip whatever the test expected.
 BodyOutcome run_test_body(const TestCase& test, bool measure);
+
+// A benchmark's figures from its samples, each in nanoseconds per iteration: the median, and
+// the median absolute deviation from it as the spread (a robust figure: a sample stretched by
+// the scheduler moves neither), both in picoseconds per iteration. No samples: zeros.
+BenchFigures summarise_samples(std::vector<double> per_iteration);
 
 }  // namespace hwsuite

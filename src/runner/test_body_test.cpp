@@ -429,5 +429,27 @@ TEST(RunTestBody, RunsABenchmarkOnceAsATestAndMeasuresItWhenAsked) {
   EXPECT_GT(iterations_seen, 1000);
 }
 
+// The figures are the median and the median absolute deviation: samples that the scheduler
+// stretched (a sample preempted for a time slice) move neither.
+TEST(SummariseSamples, GivesTheMedianAndTheMedianAbsoluteDeviation) {
+  struct Case {
+    std::vector<double> samples;
+    BenchFigures figures;
+  };
+  const Case cases[] = {
+      {{}, {0, 0}},
+      {{7.25}, {7'250, 0}},
+      {{4, 100, 1, 3, 2}, {3'000, 1'000}},
+      {{1, 2, 3, 4}, {2'500, 1'000}},
+      {{10, 10, 10, 10, 10, 10, 1'000, 2'000}, {10'000, 0}},
+      {{0.31, 0.30, 0.33, 0.29, 9.0}, {310, 20}},
+  };
+  for (const Case& c : cases) {
+    const BenchFigures figures = summarise_samples(c.samples);
+    EXPECT_EQ(figures.median_ps, c.figures.median_ps) << ::testing::PrintToString(c.samples);
+    EXPECT_EQ(figures.deviation_ps, c.figures.deviation_ps) << ::testing::PrintToString(c.samples);
+  }
+}
+
 }  // namespace
 }  // namespace hwsuite
