@@ -108,7 +108,10 @@ CASES = [
     features("pretty-features-fail-fast", ONE_THREAD + GATE_ARGS + ["--fail-fast"], 101),
     features("pretty-features-exclude-should-panic",
              ONE_THREAD + GATE_ARGS + ["--exclude-should-panic", "verdicts::"], 0),
-    # A drawn seed, over one test so that the order cannot differ.
+    # The order a given seed gives, and a drawn seed over one test so that the order cannot
+    # differ.
+    *every_format("features-shuffle-seed", ONE_THREAD + GATE_ARGS + ["--shuffle-seed", "7"], 101,
+                  formats=["pretty", "json"]),
     features("pretty-features-shuffle",
              GATE_ARGS + ["--shuffle", "--exact", "passes_outside_any_suite"], 0),
     features("json-features-shuffle",

@@ -290,6 +290,11 @@ HW_TEST(hangs_when_asked) {
     wait_to_be_stopped();
   }
 }
+HW_TEST(registers_an_exit_handler) {
+  // Runs when the worker that ran this test ends (in process, when the harness ends): its
+  // output reaches the harness's standard error.
+  std::atexit([] { std::fprintf(stderr, "the exit handler of a test ran\n"); });
+}
 HW_TEST(interrupts_when_asked) {
   if (std::getenv("EVERY_FEATURE_INTERRUPT") != nullptr) {
     std::printf("before the interruption\n");
