@@ -17,11 +17,11 @@ def checks(args, env=None):
 
 
 def at(snippet, index=0):
-    """The location line of the `index`-th check of check_tests.cpp written as `snippet`."""
+    """The location prefix of the `index`-th check of check_tests.cpp written as `snippet`."""
     with open(SOURCE, encoding="utf-8") as source:
         lines = [number for number, line in enumerate(source, 1) if snippet in line]
     assert len(lines) > index, (snippet, lines)
-    return "  at %s:%d" % (SOURCE_NAME, lines[index])
+    return "%s:%d: " % (SOURCE_NAME, lines[index])
 
 
 def failure(first, *lines):
@@ -29,8 +29,8 @@ def failure(first, *lines):
 
 
 def comparison(word, expression, left, right, snippet, *extra):
-    return failure(word + expression, "   left: " + left, "  right: " + right, *extra,
-                   at(snippet))
+    return failure(at(snippet) + word + expression, "   left: " + left, "  right: " + right,
+                   *extra)
 
 
 UNSHOWN = "(cannot be shown: give its type an operator<< or a hwsuite::Printer)"
@@ -52,28 +52,29 @@ def expected_failures():
                                  "HW_ASSERT_NEAR(reading, 2.25, 0.125)", "  difference: 0.25",
                                  "  tolerance: 0.125"),
         "throws_fails_on_nothing": failure(
-            A + 'parse_port("80") throws std::invalid_argument', "  thrown: nothing",
-            at('HW_ASSERT_THROWS(parse_port("80")')),
+            at('HW_ASSERT_THROWS(parse_port("80")') + A +
+            'parse_port("80") throws std::invalid_argument', "  thrown: nothing"),
         "throws_fails_on_another_type": failure(
-            A + 'parse_port("http") throws std::invalid_argument',
-            '  thrown: std::runtime_error: "a name, not a number"',
-            at('HW_ASSERT_THROWS(parse_port("http")')),
+            at('HW_ASSERT_THROWS(parse_port("http")') + A +
+            'parse_port("http") throws std::invalid_argument',
+            '  thrown: std::runtime_error: "a name, not a number"'),
         "throws_fails_on_a_foreign_exception": failure(
-            A + 'parse_port("code") throws std::invalid_argument', "  thrown: int",
-            at('HW_ASSERT_THROWS(parse_port("code"), std::invalid_argument)')),
+            at('HW_ASSERT_THROWS(parse_port("code"), std::invalid_argument)') + A +
+            'parse_port("code") throws std::invalid_argument', "  thrown: int"),
         "throws_with_fails_on_the_text": failure(
-            A + 'parse_port("") throws std::invalid_argument with "missing port"',
-            '  thrown: std::invalid_argument: "empty port"', at('"missing port")')),
+            at('"missing port")') + A +
+            'parse_port("") throws std::invalid_argument with "missing port"',
+            '  thrown: std::invalid_argument: "empty port"'),
         "no_throw_fails": failure(
-            A + 'parse_port("") does not throw', '  thrown: std::invalid_argument: "empty port"',
-            at('HW_ASSERT_NO_THROW(parse_port(""))')),
+            at('HW_ASSERT_NO_THROW(parse_port(""))') + A + 'parse_port("") does not throw',
+            '  thrown: std::invalid_argument: "empty port"'),
         "eq_with_context_fails": comparison(A, 'parse_port("80") == 8080', "80", "8080",
                                             '"line ", 3', "  line 3: port=80"),
-        "assert_with_context_fails": failure(A + 'parse_port("1") == 2', "  after 2.5 s",
-                                             at('"after ", 2.5')),
-        "fail_with_context_fails": failure("no reply", "   from radio", at('HW_FAIL("no reply"')),
+        "assert_with_context_fails": comparison(A, 'parse_port("1") == 2', "1", "2",
+                                                '"after ", 2.5', "  after 2.5 s"),
+        "fail_with_context_fails": failure(at('HW_FAIL("no reply"') + "no reply", "   from radio"),
         "checks_go_on_then_an_assertion_ends_the_test": failure(
-            C + 'parse_port("1") == 2', at('HW_CHECK(parse_port("1") == 2)'),
+            comparison(C, 'parse_port("1") == 2', "1", "2", 'HW_CHECK(parse_port("1") == 2)'),
             comparison(C, 'parse_port("12") == 13', "12", "13", "HW_CHECK_EQ(parse_port"),
             comparison(C, "4 != 4", "4", "4", "HW_CHECK_NE(4, 4)"),
             comparison(C, "5 < 5", "5", "5", "HW_CHECK_LT(5, 5)"),
@@ -109,8 +110,8 @@ def expected_failures():
             A, 'parse_port("2") == 3', "2", "3", '"on the worker thread"',
             "  on the worker thread"),
         "should_fail_never_matches_the_file_name": failure(
-            MISMATCH, "  failure: " + A + "2048 < 1024", "   left: 2048", "  right: 1024",
-            at("HW_ASSERT_LT(2048, 1024);", 1), "  expected text: check_tests.cpp"),
+            MISMATCH, "  failure: " + at("HW_ASSERT_LT(2048, 1024);", 1) + A + "2048 < 1024",
+            "   left: 2048", "  right: 1024", "  expected text: check_tests.cpp"),
         "should_fail_never_matches_the_harness_words": failure(
             MISMATCH, "  failure: the test threw an exception: boom",
             "  expected text: exception"),
@@ -153,8 +154,8 @@ class FailureTextTest(ProgramTestCase):
         result = checks(["--show-output", "--exact", "only_checks_fail",
                          "a_check_on_another_thread_fails_the_test"])
         self.assertEqual(result.status, 101)
-        self.assertIn(b"\n---- only_checks_fail stdout ----\nafter the check\n" + C.encode(),
-                      result.stdout)
+        self.assertIn(b"\n---- only_checks_fail stdout ----\nafter the check\n" +
+                      (at("HW_CHECK_EQ(1, 2)") + C).encode(), result.stdout)
         self.assertIn(b"stdout ----\nthe test went on; the thread stopped at its check: 0\n",
                       result.stdout)
 

@@ -34,7 +34,7 @@ VERDICTS = {
     "g_leaves_a_child_running": None,
     "h_closes_every_descriptor": "the test closed the harness's connection to its worker",
     "i_writes_what_xml_forbids":
-        "failed with \uffff in its message\n  at tests/programs/hostile_tests.cpp:%d",
+        "tests/programs/hostile_tests.cpp:%d: failed with \uffff in its message",
     "j_crashes_after_a_second": "the test's process was killed by signal 6 (Aborted)",
     "k_exits_with_status_zero": "the test ended its process with exit status 0",
     "l_passes_last": None,
@@ -186,7 +186,8 @@ class HostileTestsTest(ProgramTestCase):
                 self.assertEqual(text.find("system-out").text,
                                  "noncharacters \\xef\\xbf\\xbe \\xef\\xbf\\xbf end\n")
                 self.assertTrue(text.find("failure").get("message").startswith(
-                    "failed with \\xef\\xbf\\xbf in its message"))
+                    "tests/programs/hostile_tests.cpp:%d: failed with \\xef\\xbf\\xbf in its "
+                    "message" % source_line('HW_FAIL("failed with')))
 
     def test_a_static_program_ends_its_workers_as_a_dynamic_one_does(self):
         names = ["a_passes", "k_exits_with_status_zero", "m_quick_exits_with_status_zero",

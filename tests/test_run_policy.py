@@ -107,15 +107,15 @@ class FailureBoundTest(ProgramTestCase):
     SIDE = 1500000
 
     def expected_messages(self):
-        """Each failure's message: its own text bounded, then its location when it has one."""
-        at = "\n  at %s:%%d" % self.SOURCE
+        """Each failure's message: its location when it has one, then its own text bounded."""
+        at = "%s:%%d: " % self.SOURCE
         return {
             "fails_a_huge_comparison":
-                "assertion failed: " + bounded('left == right\n   left: "%s"\n  right: "%s"'
-                                               % ("l" * self.SIDE, "r" * self.SIDE))
-                + at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)"),
+                at % source_line(self.SOURCE, "HW_ASSERT_EQ(left, right)")
+                + "assertion failed: " + bounded('left == right\n   left: "%s"\n  right: "%s"'
+                                                 % ("l" * self.SIDE, "r" * self.SIDE)),
             "fails_with_a_huge_message":
-                bounded("m" * self.SIDE) + at % source_line(self.SOURCE, "HW_FAIL(message"),
+                at % source_line(self.SOURCE, "HW_FAIL(message") + bounded("m" * self.SIDE),
             "throws_a_huge_exception": "the test threw an exception: " + bounded("e" * self.SIDE),
         }
 

@@ -81,24 +81,21 @@ failures:
 set-up
 body
 tear-down
-assertion failed: items.size() == 1u
+tests/programs/structure_tests/ring_tests.cpp:73: assertion failed: items.size() == 1u
    left: 0
   right: 1
-  at tests/programs/structure_tests/ring_tests.cpp:73
 
 ---- ring::fixture_set_up_fails stdout ----
 set-up
-the set-up failed
-  at tests/programs/structure_tests/ring_tests.cpp:36
+tests/programs/structure_tests/ring_tests.cpp:36: the set-up failed
 
 ---- ring::fixture_tear_down_fails_a_check stdout ----
 set-up
 body
 tear-down
 tear-down went on
-assertion failed: closed
+tests/programs/structure_tests/ring_tests.cpp:46: assertion failed: closed
   the port is still open
-  at tests/programs/structure_tests/ring_tests.cpp:46
 
 ---- ring::fixture_tear_down_throws stdout ----
 set-up
@@ -114,10 +111,9 @@ the test threw an exception: the body threw
 
 ---- ring::parses_port::high stdout ----
 parsing 8080
-assertion failed: parse_port(port.text) == port.value
+tests/programs/structure_tests/ring_tests.cpp:115: assertion failed: parse_port(port.text) == port.value
    left: 8080
   right: 8000
-  at tests/programs/structure_tests/ring_tests.cpp:115
 
 failures:
     ring::fixture_fails_a_check
@@ -187,6 +183,28 @@ class NamesTest(ProgramTestCase):
             with self.subTest(args=args):
                 result = run(args, executable=program("duplicate_names"))
                 self.assertEqual((result.stdout, result.stderr, result.status), (b"", line, 101))
+
+
+    def test_a_suite_in_an_anonymous_namespace_names_only_the_tests_inside_it(self):
+        # tests/programs/anonymous_suite_tests/: each test's name says which suite it should have.
+        names = [
+            "after_the_namespace",
+            "anonymous::in_the_anonymous_namespace_again",
+            "anonymous::inside",
+            "file::after_its_anonymous_namespace",
+            "file::after_the_anonymous_namespace",
+            "file::at_the_end",
+            "file::before_the_namespaces",
+            "file::in_a_namespace_without_a_suite",
+            "in_an_anonymous_namespace_before_its_suite",
+            "in_an_anonymous_namespace_without_a_suite",
+            "inner::in_a_namespace_with_a_suite",
+            "only_here::inside_the_namespace",
+            "outer::anonymous::inside",
+        ]
+        result = run(["--list"], executable=program("anonymous_suite_tests"))
+        self.assert_completes(result, "".join("%s: test\n" % name for name in names).encode()
+                              + b"\n13 tests, 0 benchmarks\n")
 
 
 class RunTest(ProgramTestCase):

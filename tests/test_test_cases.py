@@ -78,16 +78,17 @@ class PrettyRunTest(ProgramTestCase):
         output = sample([]).stdout
         expected = {
             "fails_an_assertion": [b"output before the failure\n",
-                                   b"assertion failed: 2 + 2 == 5\n  at ", b"sample_tests.cpp:"],
+                                   b"sample_tests.cpp:", b": assertion failed: 2 + 2 == 5\n"],
             "fails_a_comparison": [b"assertion failed: frame.size() == 42\n   left: 3\n  right: 42\n"],
-            "fails_with_a_message": [b"boom\n  at "],
+            "fails_with_a_message": [b": boom\n"],
             "throws_an_exception": [b"the test threw an exception: decoder out of range"],
             "crashes": [b"about to crash\n",
                         b"the test's process was killed by signal 6 (Aborted)"],
             "exits": [b"the test ended its process with exit status 3"],
             "should_fail_but_passes": [b"the test did not fail, and it should have"],
             "should_fail_with_other_text": [b"does not contain the expected text",
-                                            b"failure: too long", b"expected text: too short"],
+                                            b"failure: tests/programs/sample_tests.cpp:",
+                                            b": too long\n", b"expected text: too short"],
         }
         for name, fragments in expected.items():
             with self.subTest(test=name):

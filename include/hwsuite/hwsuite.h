@@ -17,11 +17,12 @@
 // name, "::" and the name in its marker (the name alone outside a suite); two tests of one
 // full name in one scope do not compile, and elsewhere stop the program before any test runs.
 //
-// This header is kept small on purpose: it includes only <concepts>, <iosfwd> and
-// <type_traits>, so that a file that declares many tests compiles quickly. What needs a stream
-// or a string is built in the harness's library.
+// This header is kept small on purpose: it includes only <iosfwd> and <type_traits>, so that a
+// file that declares many tests compiles quickly. What needs a stream or a string is built in
+// the harness's library. It compiles as C++14 and every later standard, with the same meaning
+// in each; the harness's library itself is built once, as C++20, and links with test files of
+// any of them.
 
-#include <concepts>
 #include <iosfwd>
 #include <type_traits>
 
@@ -124,38 +125,116 @@ constexpr bool is_suite_name(const char* text) {
   }
 }
 
-// The number of elements of a table: an array, or a container whose size is a constant.
-template <typename Element, unsigned long Size>
-constexpr unsigned long table_size(const Element (&)[Size]) {
-  return Size;
-}
-template <typename Table>
-constexpr auto table_size(const Table& table) -> decltype(table.size()) {
-  return table.size();
-}
-
 // A value of type T in an unevaluated operand (std::declval without <utility>).
 template <typename T>
 T&& declared_value();
 
+// Detection of what a type offers, usable in every standard from C++14.
+template <typename...>
+struct MakeVoid {
+  using type = void;
+};
+template <typename... T>
+using Void = typename MakeVoid<T...>::type;
+
+template <bool Value>
+using Bool = std::integral_constant<bool, Value>;
+
+template <typename T>
+using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+
+#ifdef __SIZEOF_INT128__
+// The compilers' 128-bit integers, which the standard library does not count as integers in
+// strict modes; the names keep -Wpedantic quiet where they are used.
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UnsignedInt128;
+template <typename T>
+using IsInt128 = Bool<std::is_same<T, Int128>::value || std::is_same<T, UnsignedInt128>::value>;
+#else
+template <typename T>
+using IsInt128 = std::false_type;
+#endif
+
+// An integer in a comparison: any integral type but bool, the 128-bit ones included.
+template <typename T>
+using IsInteger =
+    Bool<(std::is_integral<T>::value && !std::is_same<T, bool>::value) || IsInt128<T>::value>;
+
+template <typename T, bool = IsInt128<T>::value>
+struct IsSignedInteger : std::is_signed<T> {};
+template <typename T, bool = IsInt128<T>::value>
+struct UnsignedOf : std::make_unsigned<T> {};
+#ifdef __SIZEOF_INT128__
+template <typename T>
+struct IsSignedInteger<T, true> : Bool<std::is_same<T, Int128>::value> {};
+template <typename T>
+struct UnsignedOf<T, true> {
+  using type = UnsignedInt128;
+};
+#endif
+
+// The number of elements of a table: an array (of no elements too, which g++ allows), or a
+// container whose size is a constant.
+template <typename Table, typename = void>
+struct HasSize : std::false_type {};
 template <typename Table>
-using TableElement = std::remove_cvref_t<decltype(declared_value<const Table&>()[0])>;
+struct HasSize<Table, Void<decltype(declared_value<const Table&>().size())>> : std::true_type {};
+template <typename Table>
+constexpr unsigned long table_size(const Table& table, std::false_type /* an array */) {
+  return sizeof(table) / sizeof(table[0]);
+}
+template <typename Table>
+constexpr unsigned long table_size(const Table& table, std::true_type /* size() */) {
+  return static_cast<unsigned long>(table.size());
+}
+template <typename Table>
+constexpr unsigned long table_size(const Table& table) {
+  return table_size(table, HasSize<Table>{});
+}
+
+template <typename Table>
+using TableElement = Plain<decltype(declared_value<const Table&>()[0])>;
+
+// A table that grows when running (a std::vector, a std::deque): its size is not known when
+// compiling.
+template <typename Table, typename = void>
+struct IsGrowable : std::false_type {};
+template <typename Table>
+struct IsGrowable<Table, Void<decltype(declared_value<Plain<Table>&>().push_back(
+                             declared_value<const TableElement<Table>&>()))>> : std::true_type {};
 
 // The label of a table's element: its `name` member when that is a string.
+template <typename Element, typename = void>
+struct HasNameText : std::false_type {};
+template <typename Element>
+struct HasNameText<Element,
+                   Void<decltype(static_cast<const char*>(declared_value<const Element&>().name))>>
+    : std::true_type {};
+template <typename Element, typename = void>
+struct HasNameString : std::false_type {};
+template <typename Element>
+struct HasNameString<
+    Element,
+    Void<decltype(static_cast<const char*>(declared_value<const Element&>().name.data())),
+         decltype(static_cast<unsigned long>(declared_value<const Element&>().name.size()))>>
+    : std::true_type {};
+
+template <typename Element>
+CaseLabel label_of(const Element& element, std::true_type /* name is text */, bool) {
+  const char* name = element.name;
+  return {name, name == nullptr ? 0 : __builtin_strlen(name)};
+}
+template <typename Element>
+CaseLabel label_of(const Element& element, std::false_type, std::true_type /* a string */) {
+  return {element.name.data(), static_cast<unsigned long>(element.name.size())};
+}
+template <typename Element>
+CaseLabel label_of(const Element&, std::false_type, std::false_type) {
+  return {nullptr, 0};
+}
 template <typename Element>
 CaseLabel label_of(const Element& element) {
-  if constexpr (requires { static_cast<const char*>(element.name); }) {
-    const char* name = element.name;
-    return {name, name == nullptr ? 0 : __builtin_strlen(name)};
-  } else if constexpr (requires {
-                         static_cast<const char*>(element.name.data());
-                         static_cast<unsigned long>(element.name.size());
-                       }) {
-    return {element.name.data(), static_cast<unsigned long>(element.name.size())};
-  } else {
-    static_cast<void>(element);
-    return {nullptr, 0};
-  }
+  return label_of(element, HasNameText<Element>{}, HasNameString<Element>{});
 }
 
 // Runs a fixture's test: `set_up` makes the fixture, `body` runs the test on it, `tear_down`
@@ -224,6 +303,9 @@ void describe_bool(ValueText& text, bool value);
 void describe_char(ValueText& text, char value);
 void describe_signed(ValueText& text, long long value);
 void describe_unsigned(ValueText& text, unsigned long long value);
+// A 128-bit integer, from its high and low 64 bits (two's complement when `is_signed`).
+void describe_wide(ValueText& text, bool is_signed, unsigned long long high,
+                   unsigned long long low);
 void describe_float(ValueText& text, float value);
 void describe_double(ValueText& text, double value);
 void describe_long_double(ValueText& text, long double value);
@@ -235,35 +317,44 @@ void describe_unknown(ValueText& text);
 std::ostream& open_stream(ValueText& text);
 void close_stream(ValueText& text);
 
+template <typename T, typename = void>
+struct HasPrinter : std::false_type {};
 template <typename T>
-concept has_printer = requires(ValueWriter& out, const T& value) {
-  Printer<T>::print(out, value);
-};
+struct HasPrinter<T, Void<decltype(Printer<T>::print(declared_value<ValueWriter&>(),
+                                                     declared_value<const T&>()))>>
+    : std::true_type {};
+
+template <typename T, typename = void>
+struct Streamable : std::false_type {};
 template <typename T>
-concept streamable = requires(std::ostream& stream, const T& value) {
-  stream << value;
-};
+struct Streamable<T, Void<decltype(declared_value<std::ostream&>() << declared_value<const T&>())>>
+    : std::true_type {};
+
+template <typename T, typename = void>
+struct StringLike : std::false_type {};
 template <typename T>
-concept string_like = requires(const T& value) {
-  { value.data() } -> std::convertible_to<const char*>;
-  static_cast<unsigned long>(value.size());
-  value.length();
-};
+struct StringLike<T, Void<decltype(static_cast<unsigned long>(declared_value<const T&>().size())),
+                          decltype(declared_value<const T&>().length())>>
+    : std::is_convertible<decltype(declared_value<const T&>().data()), const char*> {};
+
+template <typename T, typename = void>
+struct PairLike : std::false_type {};
 template <typename T>
-concept pair_like = requires(const T& value) {
-  value.first;
-  value.second;
-};
+struct PairLike<T, Void<decltype(declared_value<const T&>().first),
+                        decltype(declared_value<const T&>().second)>> : std::true_type {};
+
+template <typename T, typename = void>
+struct OptionalLike : std::false_type {};
 template <typename T>
-concept optional_like = requires(const T& value) {
-  static_cast<bool>(value.has_value());
-  *value;
-};
+struct OptionalLike<T, Void<decltype(static_cast<bool>(declared_value<const T&>().has_value())),
+                            decltype(*declared_value<const T&>())>> : std::true_type {};
+
+template <typename T, typename = void>
+struct RangeLike : std::false_type {};
 template <typename T>
-concept range_like = requires(const T& value) {
-  value.begin() != value.end();
-  *value.begin();
-};
+struct RangeLike<
+    T, Void<decltype(declared_value<const T&>().begin() != declared_value<const T&>().end()),
+            decltype(*declared_value<const T&>().begin())>> : std::true_type {};
 
 enum class ValueKind : unsigned char {
   printer,
@@ -272,6 +363,7 @@ enum class ValueKind : unsigned char {
   enumeration,
   signed_integer,
   unsigned_integer,
+  wide_integer,
   floating,
   string,
   c_string,
@@ -284,127 +376,188 @@ enum class ValueKind : unsigned char {
 };
 
 template <typename T>
-constexpr ValueKind kind_of();
+struct Shown;
 
+// Whether the parts of a pair, an optional or a range can be shown. A range whose elements are
+// of its own type (a tree of nodes) is shown: its elements are, in turn, ranges.
+template <typename T, bool = PairLike<T>::value>
+struct PairShown : std::false_type {};
 template <typename T>
-constexpr bool shown = kind_of<T>() != ValueKind::unknown;
+struct PairShown<T, true>
+    : Bool<Shown<Plain<decltype(T::first)>>::value && Shown<Plain<decltype(T::second)>>::value> {};
+template <typename T, bool = OptionalLike<T>::value>
+struct OptionalShown : std::false_type {};
+template <typename T>
+struct OptionalShown<T, true> : Shown<Plain<decltype(*declared_value<const T&>())>> {};
+template <typename T, typename Element>
+struct ElementShown : Shown<Element> {};
+template <typename T>
+struct ElementShown<T, T> : std::true_type {};
+template <typename T, bool = RangeLike<T>::value>
+struct RangeShown : std::false_type {};
+template <typename T>
+struct RangeShown<T, true> : ElementShown<T, Plain<decltype(*declared_value<const T&>().begin())>> {
+};
 
 template <typename T>
 constexpr ValueKind kind_of() {
-  if constexpr (has_printer<T>) {
-    return ValueKind::printer;
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return ValueKind::boolean;
-  } else if constexpr (std::is_same_v<T, char>) {
-    return ValueKind::character;
-  } else if constexpr (std::is_enum_v<T>) {
-    return streamable<T> ? ValueKind::stream : ValueKind::enumeration;
-  } else if constexpr (std::is_integral_v<T>) {
-    return std::is_signed_v<T> ? ValueKind::signed_integer : ValueKind::unsigned_integer;
-  } else if constexpr (std::is_floating_point_v<T>) {
-    return ValueKind::floating;
-  } else if constexpr (string_like<T>) {
-    return ValueKind::string;
-  } else if constexpr (std::is_convertible_v<const T&, const char*>) {
-    return ValueKind::c_string;
-  } else if constexpr (std::is_null_pointer_v<T> ||
-                       (std::is_pointer_v<T> && std::is_object_v<std::remove_pointer_t<T>>)) {
-    return ValueKind::pointer;
-  } else if constexpr (streamable<T>) {
-    return ValueKind::stream;
-  } else if constexpr (pair_like<T>) {
-    return shown<std::remove_cvref_t<decltype(T::first)>> &&
-                   shown<std::remove_cvref_t<decltype(T::second)>>
-               ? ValueKind::pair
-               : ValueKind::unknown;
-  } else if constexpr (optional_like<T>) {
-    return shown<std::remove_cvref_t<decltype(*std::declval<const T&>())>> ? ValueKind::optional
-                                                                           : ValueKind::unknown;
-  } else if constexpr (range_like<T>) {
-    return shown<std::remove_cvref_t<decltype(*std::declval<const T&>().begin())>>
-               ? ValueKind::range
-               : ValueKind::unknown;
-  } else {
-    return ValueKind::unknown;
-  }
+  return HasPrinter<T>::value           ? ValueKind::printer
+         : std::is_same<T, bool>::value ? ValueKind::boolean
+         : std::is_same<T, char>::value ? ValueKind::character
+         : std::is_enum<T>::value
+             ? (Streamable<T>::value ? ValueKind::stream : ValueKind::enumeration)
+         : IsInt128<T>::value ? ValueKind::wide_integer
+         : std::is_integral<T>::value
+             ? (std::is_signed<T>::value ? ValueKind::signed_integer : ValueKind::unsigned_integer)
+         : std::is_floating_point<T>::value                  ? ValueKind::floating
+         : StringLike<T>::value                              ? ValueKind::string
+         : std::is_convertible<const T&, const char*>::value ? ValueKind::c_string
+         : std::is_null_pointer<T>::value ||
+                 (std::is_pointer<T>::value && std::is_object<std::remove_pointer_t<T>>::value)
+             ? ValueKind::pointer
+         : Streamable<T>::value ? ValueKind::stream
+         : PairLike<T>::value   ? (PairShown<T>::value ? ValueKind::pair : ValueKind::unknown)
+         : OptionalLike<T>::value
+             ? (OptionalShown<T>::value ? ValueKind::optional : ValueKind::unknown)
+         : RangeLike<T>::value ? (RangeShown<T>::value ? ValueKind::range : ValueKind::unknown)
+                               : ValueKind::unknown;
 }
+
+template <typename T>
+struct Shown : Bool<kind_of<T>() != ValueKind::unknown> {};
+
+template <ValueKind Kind>
+using KindTag = std::integral_constant<ValueKind, Kind>;
 
 // Writes the text of `value`: every value gets one, if only the note that its type cannot be
 // shown and how to make it showable.
 template <typename T>
-void show_value(ValueText& text, const T& value) {
-  constexpr ValueKind kind = kind_of<T>();
-  if constexpr (kind == ValueKind::printer) {
-    ValueWriter writer(text);
-    Printer<T>::print(writer, value);
-  } else if constexpr (kind == ValueKind::boolean) {
-    describe_bool(text, value);
-  } else if constexpr (kind == ValueKind::character) {
-    describe_char(text, value);
-  } else if constexpr (kind == ValueKind::enumeration) {
-    show_value(text, static_cast<std::underlying_type_t<T>>(value));
-  } else if constexpr (kind == ValueKind::signed_integer) {
-    describe_signed(text, value);
-  } else if constexpr (kind == ValueKind::unsigned_integer) {
-    describe_unsigned(text, value);
-  } else if constexpr (kind == ValueKind::floating) {
-    if constexpr (std::is_same_v<T, float>) {
-      describe_float(text, value);
-    } else if constexpr (std::is_same_v<T, double>) {
-      describe_double(text, value);
-    } else {
-      describe_long_double(text, value);
-    }
-  } else if constexpr (kind == ValueKind::string) {
-    describe_string(text, value.data(), static_cast<unsigned long>(value.size()));
-  } else if constexpr (kind == ValueKind::c_string) {
-    describe_c_string(text, value);
-  } else if constexpr (kind == ValueKind::pointer) {
-    describe_pointer(text, static_cast<const void*>(value));
-  } else if constexpr (kind == ValueKind::stream) {
-    std::ostream& stream = open_stream(text);
-    stream << value;
-    close_stream(text);
-  } else if constexpr (kind == ValueKind::pair) {
-    ValueWriter writer(text);
-    writer.write("(").value(value.first).write(", ").value(value.second).write(")");
-  } else if constexpr (kind == ValueKind::optional) {
-    ValueWriter writer(text);
-    if (value.has_value()) {
-      writer.write("optional(").value(*value).write(")");
-    } else {
-      writer.write("nullopt");
-    }
-  } else if constexpr (kind == ValueKind::range) {
-    ValueWriter writer(text);
-    writer.write("[");
-    unsigned long count = 0;
-    for (const auto& element : value) {
-      if (count == 100) {
-        writer.write(", ...");
-        break;
-      }
-      writer.write(count == 0 ? "" : ", ").value(element);
-      ++count;
-    }
-    writer.write("]");
+void show_value(ValueText& text, const T& value);
+
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::printer>) {
+  ValueWriter writer(text);
+  Printer<T>::print(writer, value);
+}
+inline void show_kind(ValueText& text, bool value, KindTag<ValueKind::boolean>) {
+  describe_bool(text, value);
+}
+inline void show_kind(ValueText& text, char value, KindTag<ValueKind::character>) {
+  describe_char(text, value);
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::enumeration>) {
+  show_value(text, static_cast<std::underlying_type_t<T>>(value));
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::signed_integer>) {
+  describe_signed(text, value);
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::unsigned_integer>) {
+  describe_unsigned(text, value);
+}
+#ifdef __SIZEOF_INT128__
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::wide_integer>) {
+  const auto bits = static_cast<UnsignedInt128>(value);
+  describe_wide(text, IsSignedInteger<T>::value, static_cast<unsigned long long>(bits >> 64),
+                static_cast<unsigned long long>(bits));
+}
+#endif
+inline void show_kind(ValueText& text, float value, KindTag<ValueKind::floating>) {
+  describe_float(text, value);
+}
+inline void show_kind(ValueText& text, double value, KindTag<ValueKind::floating>) {
+  describe_double(text, value);
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::floating>) {
+  describe_long_double(text, value);
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::string>) {
+  describe_string(text, value.data(), static_cast<unsigned long>(value.size()));
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::c_string>) {
+  describe_c_string(text, value);
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::pointer>) {
+  describe_pointer(text, static_cast<const void*>(value));
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::stream>) {
+  std::ostream& stream = open_stream(text);
+  stream << value;
+  close_stream(text);
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::pair>) {
+  ValueWriter writer(text);
+  writer.write("(").value(value.first).write(", ").value(value.second).write(")");
+}
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::optional>) {
+  ValueWriter writer(text);
+  if (value.has_value()) {
+    writer.write("optional(").value(*value).write(")");
   } else {
-    static_cast<void>(value);
-    describe_unknown(text);
+    writer.write("nullopt");
   }
 }
+template <typename T>
+void show_kind(ValueText& text, const T& value, KindTag<ValueKind::range>) {
+  ValueWriter writer(text);
+  writer.write("[");
+  unsigned long count = 0;
+  for (const auto& element : value) {
+    if (count == 100) {
+      writer.write(", ...");
+      break;
+    }
+    writer.write(count == 0 ? "" : ", ").value(element);
+    ++count;
+  }
+  writer.write("]");
+}
+template <typename T>
+void show_kind(ValueText& text, const T&, KindTag<ValueKind::unknown>) {
+  describe_unknown(text);
+}
+
+template <typename T>
+void show_value(ValueText& text, const T& value) {
+  show_kind(text, value, KindTag<kind_of<T>()>{});
+}
+
+// The end of a check's arguments: the checks' macros put it after the context, so that a check
+// with no context needs no empty macro argument.
+struct ContextEnd {};
+constexpr ContextEnd k_context_end{};
 
 // A context argument: text as it is, any other value as a comparison shows it.
 template <typename T>
-void show_context(ValueText& text, const T& value) {
-  if constexpr (std::is_convertible_v<const T&, const char*> && !std::is_null_pointer_v<T>) {
-    ValueWriter(text).write(static_cast<const char*>(value));
-  } else if constexpr (string_like<T>) {
-    ValueWriter(text).write(value.data(), static_cast<unsigned long>(value.size()));
-  } else {
-    show_value(text, value);
-  }
+void show_context(ValueText& text, const T& value, std::true_type /* text */, bool) {
+  ValueWriter(text).write(static_cast<const char*>(value));
 }
+template <typename T>
+void show_context(ValueText& text, const T& value, std::false_type, std::true_type /* a string */) {
+  ValueWriter(text).write(value.data(), static_cast<unsigned long>(value.size()));
+}
+template <typename T>
+void show_context(ValueText& text, const T& value, std::false_type, std::false_type) {
+  show_value(text, value);
+}
+template <typename T>
+void show_context(ValueText& text, const T& value) {
+  show_context(text, value,
+               Bool < std::is_convertible<const T&, const char*>::value &&
+                   !std::is_null_pointer<T>::value > {},
+               StringLike<T>{});
+}
+inline void show_context(ValueText&, const ContextEnd&) {}
 
 // Where a check is and what it checks, as its macro wrote it.
 struct CheckSite {
@@ -432,20 +585,24 @@ class CheckFailure {
   ValueText& value_line(const char* label);
   // Starts the context line below the values.
   ValueText& context_line();
+  // Appends to the first line a text shown as it is, with no words of the harness's in front.
+  CheckFailure& message(const char* text);
   // Records the failure; true when the test is to stop here.
-  [[nodiscard]] bool record();
+  [[gnu::warn_unused_result]] bool record();
 
  private:
   friend void fail_with_context(CheckFailure& failure);
   void* state_;
 };
 
-template <typename... Context>
-void add_context(CheckFailure& failure, const Context&... context) {
-  if constexpr (sizeof...(Context) > 0) {
-    ValueText& text = failure.context_line();
-    (show_context(text, context), ...);
-  }
+inline void add_context(CheckFailure&) {}
+inline void add_context(CheckFailure&, const ContextEnd&) {}
+template <typename First, typename... Rest>
+void add_context(CheckFailure& failure, const First& first, const Rest&... rest) {
+  ValueText& text = failure.context_line();
+  show_context(text, first);
+  const int shown[] = {0, (show_context(text, rest), 0)...};
+  static_cast<void>(shown);
 }
 
 // Ends the test after a check that is to stop it (throws the harness's stop, or ends the
@@ -465,6 +622,10 @@ void record_failure(CheckFailure& failure, const Context&... context) {
 // HW_ASSERT and HW_CHECK: records the failure of `expression`, and stops the test when the
 // check is fatal.
 void condition_failed(const char* file, int line, bool fatal, const char* expression);
+inline void condition_failed(const char* file, int line, bool fatal, const char* expression,
+                             const ContextEnd&) {
+  condition_failed(file, line, fatal, expression);
+}
 template <typename... Context>
 void condition_failed(const char* file, int line, bool fatal, const char* expression,
                       const Context&... context) {
@@ -475,6 +636,9 @@ void condition_failed(const char* file, int line, bool fatal, const char* expres
 
 // HW_FAIL: records `message` and ends the test.
 [[noreturn]] void fail(const char* file, int line, const char* message);
+[[noreturn]] inline void fail(const char* file, int line, const char* message, const ContextEnd&) {
+  fail(file, line, message);
+}
 template <typename... Context>
 [[noreturn]] void fail(const char* file, int line, const char* message, const Context&... context) {
   CheckFailure failure(CheckSite{file, line, true});
@@ -489,60 +653,104 @@ template <typename... Context>
 enum class Comparison : unsigned char { eq, ne, lt, le, gt, ge };
 
 template <typename T>
-constexpr bool is_c_string =
-    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
-
-template <typename T>
-constexpr bool is_number = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+using IsCString = Bool<std::is_same<std::decay_t<T>, const char*>::value ||
+                       std::is_same<std::decay_t<T>, char*>::value>;
 
 // <0, 0 or >0 as `a` sorts before, with or after `b`; a null pointer before any text.
 int compare_c_strings(const char* a, const char* b);
 
+// `a op b` with the operator itself, and for a sign from a three-way comparison.
 template <Comparison op>
-constexpr bool ordered(int sign) {
-  if constexpr (op == Comparison::eq) {
-    return sign == 0;
-  } else if constexpr (op == Comparison::ne) {
-    return sign != 0;
-  } else if constexpr (op == Comparison::lt) {
-    return sign < 0;
-  } else if constexpr (op == Comparison::le) {
-    return sign <= 0;
-  } else if constexpr (op == Comparison::gt) {
-    return sign > 0;
-  } else {
-    return sign >= 0;
+struct Apply;
+template <>
+struct Apply<Comparison::eq> {
+  template <typename A, typename B>
+  static bool to(const A& a, const B& b) {
+    return a == b;
   }
+  static constexpr bool to_sign(int sign) { return sign == 0; }
+};
+template <>
+struct Apply<Comparison::ne> {
+  template <typename A, typename B>
+  static bool to(const A& a, const B& b) {
+    return a != b;
+  }
+  static constexpr bool to_sign(int sign) { return sign != 0; }
+};
+template <>
+struct Apply<Comparison::lt> {
+  template <typename A, typename B>
+  static bool to(const A& a, const B& b) {
+    return a < b;
+  }
+  static constexpr bool to_sign(int sign) { return sign < 0; }
+};
+template <>
+struct Apply<Comparison::le> {
+  template <typename A, typename B>
+  static bool to(const A& a, const B& b) {
+    return a <= b;
+  }
+  static constexpr bool to_sign(int sign) { return sign <= 0; }
+};
+template <>
+struct Apply<Comparison::gt> {
+  template <typename A, typename B>
+  static bool to(const A& a, const B& b) {
+    return a > b;
+  }
+  static constexpr bool to_sign(int sign) { return sign > 0; }
+};
+template <>
+struct Apply<Comparison::ge> {
+  template <typename A, typename B>
+  static bool to(const A& a, const B& b) {
+    return a >= b;
+  }
+  static constexpr bool to_sign(int sign) { return sign >= 0; }
+};
+
+// How two operands are compared: C strings by their contents, integers of mixed signs by their
+// values, anything else with the operator.
+enum class Operands : unsigned char { c_strings, signed_and_unsigned, unsigned_and_signed, other };
+
+template <typename A, typename B>
+constexpr Operands operands_of() {
+  return IsCString<A>::value && IsCString<B>::value ? Operands::c_strings
+         : IsInteger<A>::value && IsInteger<B>::value &&
+                 IsSignedInteger<A>::value != IsSignedInteger<B>::value
+             ? (IsSignedInteger<A>::value ? Operands::signed_and_unsigned
+                                          : Operands::unsigned_and_signed)
+             : Operands::other;
+}
+
+template <Operands Way>
+using OperandsTag = std::integral_constant<Operands, Way>;
+
+template <Comparison op, typename A, typename B>
+bool holds(const A& a, const B& b, OperandsTag<Operands::c_strings>) {
+  return Apply<op>::to_sign(compare_c_strings(a, b));
+}
+template <Comparison op, typename A, typename B>
+bool holds(const A& a, const B& b, OperandsTag<Operands::signed_and_unsigned>) {
+  const auto left = static_cast<typename UnsignedOf<A>::type>(a);
+  return Apply<op>::to_sign(a < 0 ? -1 : left < b ? -1 : left == b ? 0 : 1);
+}
+template <Comparison op, typename A, typename B>
+bool holds(const A& a, const B& b, OperandsTag<Operands::unsigned_and_signed>) {
+  const auto right = static_cast<typename UnsignedOf<B>::type>(b);
+  return Apply<op>::to_sign(b < 0 ? 1 : a < right ? -1 : a == right ? 0 : 1);
+}
+template <Comparison op, typename A, typename B>
+bool holds(const A& a, const B& b, OperandsTag<Operands::other>) {
+  return Apply<op>::to(a, b);
 }
 
 // `a op b`: C strings by their contents, integers of mixed signs by their values.
 template <Comparison op, typename A, typename B>
 bool holds(const A& a, const B& b) {
-  if constexpr (is_c_string<A> && is_c_string<B>) {
-    return ordered<op>(compare_c_strings(a, b));
-  } else if constexpr (is_number<A> && is_number<B> && std::is_signed_v<A> != std::is_signed_v<B>) {
-    int sign = 0;
-    if constexpr (std::is_signed_v<A>) {
-      const auto left = static_cast<std::make_unsigned_t<A>>(a);
-      sign = a < 0 ? -1 : left < b ? -1 : left == b ? 0 : 1;
-    } else {
-      const auto right = static_cast<std::make_unsigned_t<B>>(b);
-      sign = b < 0 ? 1 : a < right ? -1 : a == right ? 0 : 1;
-    }
-    return ordered<op>(sign);
-  } else if constexpr (op == Comparison::eq) {
-    return a == b;
-  } else if constexpr (op == Comparison::ne) {
-    return a != b;
-  } else if constexpr (op == Comparison::lt) {
-    return a < b;
-  } else if constexpr (op == Comparison::le) {
-    return a <= b;
-  } else if constexpr (op == Comparison::gt) {
-    return a > b;
-  } else {
-    return a >= b;
-  }
+  return holds<op>(a, b, OperandsTag<operands_of<A, B>()>{});
 }
 
 // A failure's expression and both values.
@@ -569,21 +777,150 @@ void compare(const char* file, int line, bool fatal, const char* expression, con
   }
 }
 
+// HW_ASSERT(c) and HW_CHECK(c) take their condition apart as `Decomposer() <= c`. Since `<=`
+// binds tighter than `==` and `!=` and as tight as `<` (from the left), one comparison `a OP b`
+// becomes `(Decomposer() <= a) OP b`: a LeftOperand, then a DecomposedComparison that keeps
+// both operands, compared by the rules of HW_CHECK_EQ and the others and shown as they show
+// them. Anything else (`a && b`, `a == b || c`, a call, a plain value) ends as one value of its
+// own, tested as a condition; the operands of && and || are tested by the built-in operators,
+// so they still stop early.
+template <Comparison op, typename L, typename R>
+struct DecomposedComparison {
+  const L& left;
+  const R& right;
+
+  // A comparison inside && , || or ?: is tested by the same rules.
+  explicit operator bool() const { return holds<op>(left, right); }
+
+  // `a == b == c` and the like: refused, naming the fix.
+  template <typename T>
+  bool operator==(const T&) const {
+    static_assert(sizeof(T) == 0,
+                  "HW_CHECK and HW_ASSERT take one comparison: write `(a == b) == c` with "
+                  "parentheses to compare the result of a comparison");
+    return false;
+  }
+  template <typename T>
+  bool operator!=(const T& other) const {
+    return *this == other;
+  }
+};
+
+template <typename L>
+class LeftOperand {
+ public:
+  explicit LeftOperand(const L& value) : value_(value) {}
+
+  template <typename R>
+  DecomposedComparison<Comparison::eq, L, R> operator==(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::ne, L, R> operator!=(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::lt, L, R> operator<(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::le, L, R> operator<=(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::gt, L, R> operator>(const R& right) const {
+    return {value_, right};
+  }
+  template <typename R>
+  DecomposedComparison<Comparison::ge, L, R> operator>=(const R& right) const {
+    return {value_, right};
+  }
+  // `a & b`, `a | b` and `a ^ b` bind looser than comparisons: their value as written.
+  template <typename R>
+  auto operator&(const R& right) const -> decltype(declared_value<const L&>() & right) {
+    return value_ & right;
+  }
+  template <typename R>
+  auto operator|(const R& right) const -> decltype(declared_value<const L&>() | right) {
+    return value_ | right;
+  }
+  template <typename R>
+  auto operator^(const R& right) const -> decltype(declared_value<const L&>() ^ right) {
+    return value_ ^ right;
+  }
+
+  // A plain value, or the left operand of && , || or ?:.
+  explicit operator bool() const { return static_cast<bool>(value_); }
+
+  const L& value() const { return value_; }
+
+ private:
+  const L& value_;
+};
+
+struct Decomposer {
+  template <typename L>
+  LeftOperand<L> operator<=(const L& left) const {
+    return LeftOperand<L>(left);
+  }
+};
+
+// One comparison: fails as HW_CHECK_EQ and the others do, showing both values.
+template <Comparison op, typename L, typename R, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const DecomposedComparison<op, L, R>& condition, const Context&... context) {
+  if (!holds<op>(condition.left, condition.right)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right,
+                      context...);
+  }
+}
+
+// A plain value.
+template <typename L, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const LeftOperand<L>& condition, const Context&... context) {
+  if (!static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
+// Any other condition, as a whole.
+template <typename T, typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     const T& condition, const Context&... context) {
+  if (!static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
 // |a - b|, computed in the widest floating type of a, b and the tolerance (at least double).
 template <typename T, typename A, typename B>
-auto distance(const A& a, const B& b) {
+std::common_type_t<A, B, T, double> distance(const A& a, const B& b) {
   using Wide = std::common_type_t<A, B, T, double>;
   const Wide left = static_cast<Wide>(a);
   const Wide right = static_cast<Wide>(b);
   return left > right ? left - right : right - left;
 }
 
+// The difference of a failed HW_ASSERT_NEAR. Two infinities of one sign have none: their
+// difference is undefined rather than a number.
+template <typename Wide>
+void show_difference(ValueText& text, Wide difference, Wide left, Wide right) {
+  if (difference != difference && left == right) {
+    ValueWriter(text).write("undefined (both values are the same infinity)");
+  } else {
+    show_value(text, difference);
+  }
+}
+
 template <typename A, typename B, typename T, typename... Context>
 void near_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
                  const T& tolerance, const Context&... context) {
+  using Wide = std::common_type_t<A, B, T, double>;
   CheckFailure failure(site);
   show_operands(failure, expression, a, b);
-  show_value(failure.value_line("  difference"), distance<T>(a, b));
+  show_difference(failure.value_line("  difference"), distance<T>(a, b), static_cast<Wide>(a),
+                  static_cast<Wide>(b));
   show_value(failure.value_line("  tolerance"), tolerance);
   record_failure(failure, context...);
 }
@@ -601,13 +938,19 @@ void near(const char* file, int line, bool fatal, const char* expression, const 
 // own stop is passed on (rethrown) rather than described.
 void describe_current_exception(ValueText& text);
 
+// Writes an exception check's expression, "EXPRESSION throws TYPE" (or, without `names_type`,
+// "EXPRESSION does not throw"), from the text of all its macro's arguments: the expression and
+// the type are the first two, up to commas outside parentheses and literals, as the
+// preprocessor splits them.
+void write_exception_check(CheckFailure& failure, const char* arguments, bool names_type);
+
 // An exception check's failures: nothing thrown, the wrong exception, or (for a check that
 // nothing is thrown) anything at all. Called inside the catch of what was thrown.
 template <typename... Context>
-bool exception_failed(const CheckSite& site, const char* expression, bool thrown,
+bool exception_failed(const CheckSite& site, const char* arguments, bool names_type, bool thrown,
                       const Context&... context) {
   CheckFailure failure(site);
-  failure.expression(expression);
+  write_exception_check(failure, arguments, names_type);
   if (thrown) {
     describe_current_exception(failure.value_line("  thrown"));
   } else {
@@ -620,15 +963,135 @@ bool exception_failed(const CheckSite& site, const char* expression, bool thrown
 // HW_ASSERT_THROWS_WITH: the caught exception's what() is to contain `expected`.
 bool contains(const char* text, const char* part);
 template <typename... Context>
-bool what_failed(const CheckSite& site, const char* expression, const char* type,
-                 const char* expected, const Context&... context) {
+bool what_failed(const CheckSite& site, const char* arguments, const char* expected,
+                 const Context&... context) {
   CheckFailure failure(site);
-  failure.expression(expression).expression(" throws ").expression(type).expression(" with ");
+  write_exception_check(failure, arguments, true);
+  failure.expression(" with ");
   describe_c_string(failure.expression_value(), expected);
   describe_current_exception(failure.value_line("  thrown"));
   add_context(failure, context...);
   return failure.record();
 }
+
+// HW_ASSERT_THROWS_MESSAGE: the caught exception's what() is to equal `expected`.
+bool same_text(const char* text, const char* expected);
+template <typename... Context>
+bool message_failed(const CheckSite& site, const char* arguments, const char* expected,
+                    const Context&... context) {
+  CheckFailure failure(site);
+  write_exception_check(failure, arguments, true);
+  failure.expression(" with message ");
+  describe_c_string(failure.expression_value(), expected);
+  describe_current_exception(failure.value_line("  thrown"));
+  add_context(failure, context...);
+  return failure.record();
+}
+
+// Writes each of `context` into `text` as a check's context arguments are written.
+inline void show_contexts(ValueText&) {}
+template <typename First, typename... Rest>
+void show_contexts(ValueText& text, const First& first, const Rest&... rest) {
+  show_context(text, first);
+  show_contexts(text, rest...);
+}
+
+// Writes the name of the `index`-th of the comma-separated `names` (as HW_CAPTURE's
+// arguments were written) and " := ", after a new line for all but the first.
+void capture_name(ValueText& text, const char* names, unsigned long index);
+inline void show_captures(ValueText&, const char*, unsigned long) {}
+template <typename First, typename... Rest>
+void show_captures(ValueText& text, const char* names, unsigned long index, const First& first,
+                   const Rest&... rest) {
+  capture_name(text, names, index);
+  show_value(text, first);
+  show_captures(text, names, index + 1, rest...);
+}
+
+// One HW_INFO or HW_CAPTURE in force on the thread that made it, from its construction to its
+// destruction. It keeps only a callable that writes its text, called when a check fails.
+class ScopedContext {
+ public:
+  ScopedContext(void (*write)(const void* source, ValueText& text), const void* source);
+  ~ScopedContext();
+  ScopedContext(const ScopedContext&) = delete;
+  ScopedContext& operator=(const ScopedContext&) = delete;
+
+  void (*write_)(const void* source, ValueText& text);
+  const void* source_;
+  const ScopedContext* previous_;
+};
+
+template <typename Write>
+void write_scoped_context(const void* source, ValueText& text) {
+  (*static_cast<const Write*>(source))(text);
+}
+
+// HW_CHECK_FAILS: runs a statement with the failures recorded on this thread kept apart from
+// the test's, a fatal one ending the statement only.
+class CapturedFailures {
+ public:
+  CapturedFailures();
+  ~CapturedFailures();
+  CapturedFailures(const CapturedFailures&) = delete;
+  CapturedFailures& operator=(const CapturedFailures&) = delete;
+  // Runs `statement` through `body`, keeping the failures it records on this thread.
+  void run(void (*body)(const void* statement), const void* statement);
+  // True when the text of a kept failure contains `text`.
+  bool contain(const char* text) const;
+  // The kept failures' texts, or "none".
+  void describe(ValueText& text) const;
+
+ private:
+  void* state_;
+};
+
+template <typename Statement>
+void run_statement(const void* statement) {
+  (*static_cast<const Statement*>(statement))();
+}
+
+// Writes the first of the comma-separated macro arguments `arguments` (as #__VA_ARGS__ wrote
+// them) as the failure's expression.
+void write_first_argument(CheckFailure& failure, const char* arguments);
+
+template <typename... Context>
+void check_fails(const CheckSite& site, const char* arguments, void (*run)(const void*),
+                 const void* statement, const char* text, const Context&... context) {
+  CapturedFailures captured;
+  captured.run(run, statement);
+  if (!captured.contain(text)) {
+    CheckFailure failure(site);
+    write_first_argument(failure, arguments);
+    failure.expression(" fails with ");
+    describe_c_string(failure.expression_value(), text);
+    captured.describe(failure.value_line("  failures"));
+    record_failure(failure, context...);
+  }
+}
+
+// True when `a` and `b` are at most 4 units in the last place apart; never for a NaN.
+bool within_four_ulps(float a, float b);
+bool within_four_ulps(double a, double b);
+
+template <typename A, typename B>
+struct FloatEqType {
+  using type =
+      typename std::conditional<std::is_same<A, float>::value && std::is_same<B, float>::value,
+                                float, double>::type;
+};
+
+template <typename A, typename B, typename... Context>
+void float_eq(const char* file, int line, bool fatal, const char* expression, const A& a,
+              const B& b, const Context&... context) {
+  using Type = typename FloatEqType<A, B>::type;
+  if (!within_four_ulps(static_cast<Type>(a), static_cast<Type>(b))) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, a, b, context...);
+  }
+}
+
+// True when `value` is within `margin` of `expected`, or within `epsilon` times |expected|.
+bool approximately(double value, double expected, double epsilon, double margin);
 
 template <typename Body>
 void call_repeatedly(void* body, unsigned long long iterations) {
@@ -663,6 +1126,72 @@ ValueWriter& ValueWriter::value(const T& value) {
   return *this;
 }
 
+// A number compared with a tolerance, made by hwsuite::approx: `x == approx(0.5)` holds when
+// |x - 0.5| <= epsilon * 0.5, or when |x - 0.5| <= margin. The epsilon is relative, by default
+// 100 times the machine epsilon of approx's argument (float's for a float, else double's); the
+// margin is absolute, 0 by default. A NaN equals nothing.
+class Approx {
+ public:
+  Approx(double value, double epsilon) : value_(value), epsilon_(epsilon), margin_(0) {}
+  // The same number with another relative tolerance, or with an absolute margin.
+  Approx epsilon(double epsilon) const {
+    Approx changed = *this;
+    changed.epsilon_ = epsilon;
+    return changed;
+  }
+  Approx margin(double margin) const {
+    Approx changed = *this;
+    changed.margin_ = margin;
+    return changed;
+  }
+  double value() const { return value_; }
+
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator==(const T& value, const Approx& approx) {
+    return detail::approximately(static_cast<double>(value), approx.value_, approx.epsilon_,
+                                 approx.margin_);
+  }
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator==(const Approx& approx, const T& value) {
+    return value == approx;
+  }
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator!=(const T& value, const Approx& approx) {
+    return !(value == approx);
+  }
+  template <typename T, typename = typename std::enable_if<std::is_arithmetic<T>::value>::type>
+  friend bool operator!=(const Approx& approx, const T& value) {
+    return !(value == approx);
+  }
+
+ private:
+  double value_;
+  double epsilon_;
+  double margin_;
+};
+
+inline Approx approx(float value) {
+  return Approx(static_cast<double>(value), 100 * static_cast<double>(__FLT_EPSILON__));
+}
+template <typename T>
+Approx approx(const T& value) {
+  return Approx(static_cast<double>(value), 100 * __DBL_EPSILON__);
+}
+
+template <>
+struct Printer<Approx> {
+  static void print(ValueWriter& out, const Approx& value) {
+    out.write("approx(").value(value.value()).write(")");
+  }
+};
+
+// Records a failure in the running test, for a mock library, a check of one's own or a
+// callback: `text` is shown as it is, after "FILE:LINE: ". It may be called from the thread
+// that runs the test or from a thread the test started. A `fatal` failure then stops the test
+// (or ends the thread the test started) as a failed HW_ASSERT does, by throwing the harness's
+// stop: pass false where a throw cannot go, as in a destructor.
+void report_failure(const char* file, int line, const char* text, bool fatal);
+
 // Keeps the compiler from optimising away a value a benchmark computes.
 template <typename T>
 inline void do_not_optimize(const T& value) {
@@ -678,19 +1207,125 @@ int run_registered_tests(int argc, char** argv);
 // The suite of the markers that follow, found by overload resolution at each marker: a
 // suite declared in the marker's namespace hides those around it, and one declared in the same
 // scope (an `int` overload) is a better match than the file's default (a `long` one).
+//
+// The names of an anonymous namespace stay visible after it closes, as if declared around it.
+// So a suite declared in one is of another name, hwsuite_anonymous_suite_, which only the
+// markers inside an anonymous namespace look up (they know where they are from the name the
+// compiler gives a function of theirs), falling back to the suite around it. Each HW_SUITE
+// declares both names, one of them a fallback that only a scope with no other suite uses.
+namespace hwsuite {
+namespace detail {
+
+// A suite declared in an anonymous namespace: its name, and the full name of a function
+// declared beside it, which shows where it is.
+struct AnonymousSuite {
+  const char* name;
+  const char* where;
+};
+
+// Whether a function's full name, as __PRETTY_FUNCTION__ gives it, puts the function in an
+// anonymous namespace ("{anonymous}::" with g++, "(anonymous namespace)::" with clang).
+constexpr bool in_anonymous_namespace(const char* function) {
+  for (unsigned long i = 0; function[i] != '\0'; ++i) {
+    if (function[i] == '{' || function[i] == '(') {
+      const char* word = "anonymous";
+      unsigned long at = 0;
+      while (word[at] != '\0' && function[i + 1 + at] == word[at]) {
+        ++at;
+      }
+      if (word[at] == '\0') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Where the namespaces of a function's full name end: at its last "::" (0 when it has none).
+constexpr unsigned long scope_end(const char* function) {
+  unsigned long end = 0;
+  for (unsigned long i = 0; function[i] != '\0'; ++i) {
+    if (function[i] == ':' && function[i + 1] == ':') {
+      end = i;
+    }
+  }
+  return end;
+}
+
+// Whether the function `inner` is declared in the namespace of `outer`, or one inside it (the
+// two are declared alike, so that their full names differ only from their namespaces on).
+constexpr bool declared_within(const char* inner, const char* outer) {
+  const unsigned long outer_end = scope_end(outer);
+  if (outer_end == 0 || scope_end(inner) < outer_end) {
+    return false;
+  }
+  for (unsigned long i = 0; i < outer_end; ++i) {
+    if (inner[i] != outer[i]) {
+      return false;
+    }
+  }
+  return inner[outer_end] == ':';
+}
+
+// The suite of a marker: the suite of an anonymous namespace that the marker is in, else the
+// suite of its scope.
+constexpr const char* marker_suite(AnonymousSuite anonymous, const char* (*where)(),
+                                   const char* suite) {
+  return anonymous.name != nullptr && declared_within(where(), anonymous.where) ? anonymous.name
+                                                                                : suite;
+}
+
+// The parameter of a suite's two functions: `int` for the one of its name; for the other, a
+// type that 0 converts to only through a constructor, so that it is chosen only when nothing
+// else is found, and gives what was there before: the suite around an anonymous namespace,
+// or no anonymous suite.
+struct SuiteFallback {
+  constexpr SuiteFallback(int) {}  // NOLINT: converts from 0 on purpose
+};
+template <bool Chosen>
+struct SuiteParameter {
+  using type = int;
+};
+template <>
+struct SuiteParameter<false> {
+  using type = SuiteFallback;
+};
+
+}  // namespace detail
+}  // namespace hwsuite
+
 constexpr const char* hwsuite_suite_(long) { return ""; }
+constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
+  return {nullptr, nullptr};
+}
 
 #define HWSUITE_CONCAT_(a, b) a##b
+#define HWSUITE_LINE_CONCAT_(a, line) HWSUITE_CONCAT_(a, line)
+
+// Each marker first defines a function that shows where it is (its full name, as
+// __PRETTY_FUNCTION__ gives it, names its namespaces). Its name says what to do when a test's
+// name is used twice in one scope, so that the compiler's first error, a redefinition, names
+// the fix.
+#define HWSUITE_WHERE_(name) HWSUITE_CONCAT_(hwsuite_rename_one_of_two_tests_named_, name)
+#define HWSUITE_ONCE_(name)                                             \
+  [[gnu::unused]] static constexpr const char* HWSUITE_WHERE_(name)() { \
+    return __PRETTY_FUNCTION__;                                         \
+  }                                                                     \
+  static_assert(true, "")
 
 // The section holds one pointer per declared test; `used` keeps it from being dropped. The full
 // name is joined when compiling, so it lives in static storage like the marker's name.
 #define HWSUITE_DECLARE_(name, kind, message, test_function, bench_function, table)             \
+  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, name) =                       \
+      ::hwsuite::detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name),       \
+                                      hwsuite_suite_(0));                                       \
   static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, name) =                                  \
-      ::hwsuite::detail::join_name<::hwsuite::detail::joined_size(hwsuite_suite_(0), #name)>(   \
-          hwsuite_suite_(0), #name);                                                            \
+      ::hwsuite::detail::join_name<::hwsuite::detail::joined_size(                              \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, name), #name)>(                                    \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, name), #name);                                     \
   static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, name) = {           \
       HWSUITE_CONCAT_(hwsuite_name_, name).text,                                                \
-      hwsuite_suite_(0),                                                                        \
+      HWSUITE_CONCAT_(hwsuite_suite_of_, name),                                                 \
       __FILE__,                                                                                 \
       __LINE__,                                                                                 \
       kind,                                                                                     \
@@ -703,6 +1338,7 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
   HWSUITE_CONCAT_(hwsuite_entry_pointer_, name) = &HWSUITE_CONCAT_(hwsuite_entry_, name)
 
 #define HWSUITE_TEST_(name, kind, message)                                                        \
+  HWSUITE_ONCE_(name);                                                                            \
   static void HWSUITE_CONCAT_(hwsuite_test_, name)();                                             \
   HWSUITE_DECLARE_(name, kind, message, &HWSUITE_CONCAT_(hwsuite_test_, name), nullptr, nullptr); \
   static void HWSUITE_CONCAT_(hwsuite_test_, name)()
@@ -710,12 +1346,38 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 #define HWSUITE_SELECT_SHOULD_FAIL_(name, message, ...) \
   HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::should_fail, message)
 
-// Names the tests declared after it in the current scope (the file, or a namespace) "SUITE::NAME".
-// A suite's name is one identifier or several joined by "::"; one suite per scope.
-#define HW_SUITE(...)                                                                        \
-  [[maybe_unused]] static constexpr const char* hwsuite_suite_(int) { return #__VA_ARGS__; } \
-  static_assert(::hwsuite::detail::is_suite_name(#__VA_ARGS__),                              \
-                "HW_SUITE takes identifiers joined by ::, such as HW_SUITE(codec::ini)")
+// Names the tests declared after it in the current scope (the file, or a namespace, anonymous
+// or not) "SUITE::NAME". A suite's name is one identifier or several joined by "::"; one suite
+// per scope.
+#define HW_SUITE(...)                                                                          \
+  struct hwsuite_one_HW_SUITE_per_scope__put_the_tests_of_another_suite_in_a_namespace {};     \
+  static_assert(::hwsuite::detail::is_suite_name(#__VA_ARGS__),                                \
+                "HW_SUITE takes identifiers joined by ::, such as HW_SUITE(codec::ini)");      \
+  [[gnu::unused]] static constexpr const char* HWSUITE_LINE_CONCAT_(hwsuite_suite_where_,      \
+                                                                    __LINE__)() {              \
+    return __PRETTY_FUNCTION__;                                                                \
+  }                                                                                            \
+  static constexpr const char* HWSUITE_LINE_CONCAT_(hwsuite_outer_suite_, __LINE__) =          \
+      hwsuite_suite_(0);                                                                       \
+  [[gnu::unused]] static constexpr const char* hwsuite_suite_(                                 \
+      ::hwsuite::detail::SuiteParameter<!::hwsuite::detail::in_anonymous_namespace(            \
+          HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())>::type) {                    \
+    return ::hwsuite::detail::in_anonymous_namespace(                                          \
+               HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())                         \
+               ? HWSUITE_LINE_CONCAT_(hwsuite_outer_suite_, __LINE__)                          \
+               : #__VA_ARGS__;                                                                 \
+  }                                                                                            \
+  [[gnu::unused]] static constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_( \
+      ::hwsuite::detail::SuiteParameter<::hwsuite::detail::in_anonymous_namespace(             \
+          HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())>::type) {                    \
+    return ::hwsuite::detail::in_anonymous_namespace(                                          \
+               HWSUITE_LINE_CONCAT_(hwsuite_suite_where_, __LINE__)())                         \
+               ? ::hwsuite::detail::AnonymousSuite{#__VA_ARGS__,                               \
+                                                   HWSUITE_LINE_CONCAT_(hwsuite_suite_where_,  \
+                                                                        __LINE__)()}           \
+               : ::hwsuite::detail::AnonymousSuite{nullptr, nullptr};                          \
+  }                                                                                            \
+  static_assert(true, "")
 
 // A test: a function that takes no arguments.
 #define HW_TEST(name) HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::test, nullptr)
@@ -730,21 +1392,32 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 // A test on a fresh `fixture` (a default-constructible class): its constructor is the set-up,
 // its destructor the tear-down, which runs whether the body passed, failed or threw. The body
 // is a member function of a class derived from the fixture, so it uses the members directly.
-#define HW_TEST_F(fixture, name)                                                                  \
-  namespace {                                                                                     \
-  struct HWSUITE_CONCAT_(hwsuite_fixture_, name) final : fixture {                                \
-    void hwsuite_body();                                                                          \
-  };                                                                                              \
-  }                                                                                               \
-  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr,                              \
-                   &::hwsuite::detail::run_fixture_test<HWSUITE_CONCAT_(hwsuite_fixture_, name)>, \
-                   nullptr, nullptr);                                                             \
+#define HW_TEST_F(fixture, name)                                                                   \
+  HWSUITE_ONCE_(name);                                                                             \
+  static_assert(::std::is_default_constructible<fixture>::value,                                   \
+                "HW_TEST_F needs a fixture with a default constructor, its set-up: give " #fixture \
+                " one, or default values to its members");                                         \
+  namespace {                                                                                      \
+  struct HWSUITE_CONCAT_(hwsuite_fixture_, name) final : fixture {                                 \
+    void hwsuite_body();                                                                           \
+  };                                                                                               \
+  }                                                                                                \
+  HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr,                               \
+                   &::hwsuite::detail::run_fixture_test<HWSUITE_CONCAT_(hwsuite_fixture_, name)>,  \
+                   nullptr, nullptr);                                                              \
   void HWSUITE_CONCAT_(hwsuite_fixture_, name)::hwsuite_body()
 
 // One test per element of `table` (an array, or a std::array, of a size known when compiling),
 // named "NAME::LABEL": LABEL is the element's `name` member when it is a string, else its
 // index from 0. The body sees the element as `element`, a const reference.
 #define HW_TEST_EACH(name, table, element)                                                      \
+  HWSUITE_ONCE_(name);                                                                          \
+  static_assert(!::hwsuite::detail::IsGrowable<decltype(table)>::value,                         \
+                "HW_TEST_EACH takes a table of a size known when compiling (an array or a "     \
+                "std::array): for a std::vector, pass a function that returns the vector");     \
+  static_assert(::hwsuite::detail::IsGrowable<decltype(table)>::value ||                        \
+                    ::hwsuite::detail::table_size(table) != 0,                                  \
+                "HW_TEST_EACH needs a table of one element or more: this one has none");        \
   static void HWSUITE_CONCAT_(hwsuite_each_,                                                    \
                               name)(const ::hwsuite::detail::TableElement<decltype(table)>&);   \
   static void HWSUITE_CONCAT_(hwsuite_each_run_, name)(unsigned long index) {                   \
@@ -760,10 +1433,11 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::test, nullptr, nullptr, nullptr,          \
                    &HWSUITE_CONCAT_(hwsuite_each_table_, name));                                \
   static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                             \
-      [[maybe_unused]] const ::hwsuite::detail::TableElement<decltype(table)>& element)
+      [[gnu::unused]] const ::hwsuite::detail::TableElement<decltype(table)>& element)
 
 // A benchmark: a function of one argument, the ::hwsuite::Bencher named `bench`.
 #define HW_BENCH(name, bench)                                                      \
+  HWSUITE_ONCE_(name);                                                             \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench);   \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::benchmark, nullptr, nullptr, \
                    &HWSUITE_CONCAT_(hwsuite_bench_, name), nullptr);               \
@@ -777,100 +1451,181 @@ constexpr const char* hwsuite_suite_(long) { return ""; }
 #define HWSUITE_SITE_(fatal) \
   ::hwsuite::detail::CheckSite { __FILE__, __LINE__, fatal }
 
-#define HWSUITE_CONDITION_(fatal, condition, ...)                               \
-  ((condition) ? static_cast<void>(0)                                           \
-               : ::hwsuite::detail::condition_failed(__FILE__, __LINE__, fatal, \
-                                                     #condition __VA_OPT__(, ) __VA_ARGS__))
+// Each check's macro takes all its arguments as `...` and passes them on with a ContextEnd
+// after them, so that a check without context is a complete call in every standard (an empty
+// variable argument needs C++20).
+#define HWSUITE_END_ ::hwsuite::detail::k_context_end
 
-#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                        \
-  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(__FILE__, __LINE__, fatal,         \
-                                                                #left " " sign " " #right, (left), \
-                                                                (right)__VA_OPT__(, ) __VA_ARGS__)
+// `Decomposer() <= a == b` is what -Wparentheses warns of; here it is meant.
+#define HWSUITE_DECOMPOSE_BEGIN_ \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
+#define HWSUITE_DECOMPOSE_END_ _Pragma("GCC diagnostic pop")
+
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
+  do {                                                                                       \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
+        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer() <= condition, \
+        __VA_ARGS__);                                                                        \
+    HWSUITE_DECOMPOSE_END_                                                                   \
+  } while (false)
+
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)      \
+  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>( \
+      __FILE__, __LINE__, fatal, #left " " sign " " #right, (left), (right), __VA_ARGS__)
 
 #define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
   ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
-                          (left), (right), (tolerance)__VA_OPT__(, ) __VA_ARGS__)
+                          (left), (right), (tolerance), __VA_ARGS__)
 
-#define HW_ASSERT(condition, ...) HWSUITE_CONDITION_(true, condition, __VA_ARGS__)
-#define HW_ASSERT_EQ(left, right, ...) HWSUITE_COMPARE_(true, eq, "==", left, right, __VA_ARGS__)
-#define HW_ASSERT_NE(left, right, ...) HWSUITE_COMPARE_(true, ne, "!=", left, right, __VA_ARGS__)
-#define HW_ASSERT_LT(left, right, ...) HWSUITE_COMPARE_(true, lt, "<", left, right, __VA_ARGS__)
-#define HW_ASSERT_LE(left, right, ...) HWSUITE_COMPARE_(true, le, "<=", left, right, __VA_ARGS__)
-#define HW_ASSERT_GT(left, right, ...) HWSUITE_COMPARE_(true, gt, ">", left, right, __VA_ARGS__)
-#define HW_ASSERT_GE(left, right, ...) HWSUITE_COMPARE_(true, ge, ">=", left, right, __VA_ARGS__)
+#define HW_ASSERT(...) HWSUITE_CONDITION_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_EQ(...) HWSUITE_COMPARE_(true, eq, "==", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_NE(...) HWSUITE_COMPARE_(true, ne, "!=", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_LT(...) HWSUITE_COMPARE_(true, lt, "<", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_LE(...) HWSUITE_COMPARE_(true, le, "<=", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_GT(...) HWSUITE_COMPARE_(true, gt, ">", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_GE(...) HWSUITE_COMPARE_(true, ge, ">=", __VA_ARGS__, HWSUITE_END_)
 // |left - right| <= tolerance; a failure shows both values, the difference and the tolerance.
-#define HW_ASSERT_NEAR(left, right, tolerance, ...) \
-  HWSUITE_NEAR_(true, left, right, tolerance, __VA_ARGS__)
+#define HW_ASSERT_NEAR(...) HWSUITE_NEAR_(true, __VA_ARGS__, HWSUITE_END_)
 
-#define HW_CHECK(condition, ...) HWSUITE_CONDITION_(false, condition, __VA_ARGS__)
-#define HW_CHECK_EQ(left, right, ...) HWSUITE_COMPARE_(false, eq, "==", left, right, __VA_ARGS__)
-#define HW_CHECK_NE(left, right, ...) HWSUITE_COMPARE_(false, ne, "!=", left, right, __VA_ARGS__)
-#define HW_CHECK_LT(left, right, ...) HWSUITE_COMPARE_(false, lt, "<", left, right, __VA_ARGS__)
-#define HW_CHECK_LE(left, right, ...) HWSUITE_COMPARE_(false, le, "<=", left, right, __VA_ARGS__)
-#define HW_CHECK_GT(left, right, ...) HWSUITE_COMPARE_(false, gt, ">", left, right, __VA_ARGS__)
-#define HW_CHECK_GE(left, right, ...) HWSUITE_COMPARE_(false, ge, ">=", left, right, __VA_ARGS__)
-#define HW_CHECK_NEAR(left, right, tolerance, ...) \
-  HWSUITE_NEAR_(false, left, right, tolerance, __VA_ARGS__)
+#define HW_CHECK(...) HWSUITE_CONDITION_(false, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_EQ(...) HWSUITE_COMPARE_(false, eq, "==", __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_NE(...) HWSUITE_COMPARE_(false, ne, "!=", __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_LT(...) HWSUITE_COMPARE_(false, lt, "<", __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_LE(...) HWSUITE_COMPARE_(false, le, "<=", __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_GT(...) HWSUITE_COMPARE_(false, gt, ">", __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_GE(...) HWSUITE_COMPARE_(false, ge, ">=", __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_NEAR(...) HWSUITE_NEAR_(false, __VA_ARGS__, HWSUITE_END_)
 
-// Passes when `expression` throws `Type` (or a class derived from it); a failure shows what was
-// thrown instead, or that nothing was.
-#define HW_ASSERT_THROWS(expression, Type, ...)                                                 \
-  do {                                                                                          \
-    bool hwsuite_failed_ = false;                                                               \
-    try {                                                                                       \
-      static_cast<void>(expression);                                                            \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                    \
-          HWSUITE_SITE_(true), #expression " throws " #Type, false __VA_OPT__(, ) __VA_ARGS__); \
-    } catch (const Type&) {                                                                     \
-    } catch (...) {                                                                             \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                    \
-          HWSUITE_SITE_(true), #expression " throws " #Type, true __VA_OPT__(, ) __VA_ARGS__);  \
-    }                                                                                           \
-    if (hwsuite_failed_) {                                                                      \
-      ::hwsuite::detail::stop_test();                                                           \
-    }                                                                                           \
+// The exception checks pass the text of all their arguments, as written (#__VA_ARGS__, macros
+// not expanded), and the harness takes the expression and the type from it on failure.
+#define HWSUITE_THROWS_(fatal, arguments, expression, Type, ...)                                   \
+  do {                                                                                             \
+    bool hwsuite_failed_ = false;                                                                  \
+    try {                                                                                          \
+      static_cast<void>(expression);                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            false, __VA_ARGS__);                   \
+    } catch (const Type&) {                                                                        \
+    } catch (...) {                                                                                \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            true, __VA_ARGS__);                    \
+    }                                                                                              \
+    if (hwsuite_failed_) {                                                                         \
+      ::hwsuite::detail::stop_test();                                                              \
+    }                                                                                              \
   } while (false)
 
-// ... and the exception's what() contains `text` (a C string).
-#define HW_ASSERT_THROWS_WITH(expression, Type, text, ...)                                        \
-  do {                                                                                            \
-    bool hwsuite_failed_ = false;                                                                 \
-    try {                                                                                         \
-      static_cast<void>(expression);                                                              \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                      \
-          HWSUITE_SITE_(true), #expression " throws " #Type, false __VA_OPT__(, ) __VA_ARGS__);   \
-    } catch (const Type& hwsuite_exception_) {                                                    \
-      if (!::hwsuite::detail::contains(hwsuite_exception_.what(), (text))) {                      \
-        hwsuite_failed_ = ::hwsuite::detail::what_failed(HWSUITE_SITE_(true), #expression, #Type, \
-                                                         (text)__VA_OPT__(, ) __VA_ARGS__);       \
-      }                                                                                           \
-    } catch (...) {                                                                               \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                      \
-          HWSUITE_SITE_(true), #expression " throws " #Type, true __VA_OPT__(, ) __VA_ARGS__);    \
-    }                                                                                             \
-    if (hwsuite_failed_) {                                                                        \
-      ::hwsuite::detail::stop_test();                                                             \
-    }                                                                                             \
+// `test` is the detail function that judges what() against `text` (contains, or same_text for
+// the _MESSAGE forms), `failed` the one that records a mismatch.
+#define HWSUITE_THROWS_WITH_(fatal, test, failed, arguments, expression, Type, text, ...)          \
+  do {                                                                                             \
+    bool hwsuite_failed_ = false;                                                                  \
+    try {                                                                                          \
+      static_cast<void>(expression);                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            false, __VA_ARGS__);                   \
+    } catch (const Type& hwsuite_exception_) {                                                     \
+      if (!::hwsuite::detail::test(hwsuite_exception_.what(), (text))) {                           \
+        hwsuite_failed_ =                                                                          \
+            ::hwsuite::detail::failed(HWSUITE_SITE_(fatal), arguments, (text), __VA_ARGS__);       \
+      }                                                                                            \
+    } catch (...) {                                                                                \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
+                                                            true, __VA_ARGS__);                    \
+    }                                                                                              \
+    if (hwsuite_failed_) {                                                                         \
+      ::hwsuite::detail::stop_test();                                                              \
+    }                                                                                              \
   } while (false)
 
-// Passes when `expression` throws nothing; a failure shows what was thrown.
-#define HW_ASSERT_NO_THROW(expression, ...)                                                     \
-  do {                                                                                          \
-    bool hwsuite_failed_ = false;                                                               \
-    try {                                                                                       \
-      static_cast<void>(expression);                                                            \
-    } catch (...) {                                                                             \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                    \
-          HWSUITE_SITE_(true), #expression " does not throw", true __VA_OPT__(, ) __VA_ARGS__); \
-    }                                                                                           \
-    if (hwsuite_failed_) {                                                                      \
-      ::hwsuite::detail::stop_test();                                                           \
-    }                                                                                           \
+#define HWSUITE_NO_THROW_(fatal, arguments, expression, ...)                                 \
+  do {                                                                                       \
+    bool hwsuite_failed_ = false;                                                            \
+    try {                                                                                    \
+      static_cast<void>(expression);                                                         \
+    } catch (...) {                                                                          \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, \
+                                                            false, true, __VA_ARGS__);       \
+    }                                                                                        \
+    if (hwsuite_failed_) {                                                                   \
+      ::hwsuite::detail::stop_test();                                                        \
+    }                                                                                        \
   } while (false)
 
-// Ends the test with a failure carrying `message` (a C string), then the context.
-#define HW_FAIL(message, ...) \
-  ::hwsuite::detail::fail(__FILE__, __LINE__, (message)__VA_OPT__(, ) __VA_ARGS__)
+// HW_ASSERT_THROWS(expression, Type, context...), HW_CHECK_THROWS: passes when `expression`
+// throws `Type` (or a class derived from it); a failure shows what was thrown instead, or that
+// nothing was.
+#define HW_ASSERT_THROWS(...) HWSUITE_THROWS_(true, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THROWS(...) HWSUITE_THROWS_(false, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_THROWS_WITH(expression, Type, text, context...), HW_CHECK_THROWS_WITH: ... and the
+// exception's what() contains `text` (a C string, or a matcher of <hwsuite/matchers.h>).
+#define HW_ASSERT_THROWS_WITH(...) \
+  HWSUITE_THROWS_WITH_(true, contains, what_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THROWS_WITH(...) \
+  HWSUITE_THROWS_WITH_(false, contains, what_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_THROWS_MESSAGE(expression, Type, text, context...), HW_CHECK_THROWS_MESSAGE: ...
+// and the exception's what() is exactly `text`.
+#define HW_ASSERT_THROWS_MESSAGE(...) \
+  HWSUITE_THROWS_WITH_(true, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_THROWS_MESSAGE(...) \
+  HWSUITE_THROWS_WITH_(false, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_NO_THROW(expression, context...), HW_CHECK_NO_THROW: passes when `expression`
+// throws nothing; a failure shows what was thrown.
+#define HW_ASSERT_NO_THROW(...) HWSUITE_NO_THROW_(true, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_NO_THROW(...) HWSUITE_NO_THROW_(false, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+
+// HW_ASSERT_FLOAT_EQ(a, b, context...), HW_CHECK_FLOAT_EQ: a and b are within 4 units in the
+// last place of each other (as float when both are float, else as double); NaN equals nothing.
+#define HWSUITE_FLOAT_EQ_(fatal, left, right, ...)                                                \
+  ::hwsuite::detail::float_eq(__FILE__, __LINE__, fatal, #left " == " #right " (4 ulps)", (left), \
+                              (right), __VA_ARGS__)
+#define HW_ASSERT_FLOAT_EQ(...) HWSUITE_FLOAT_EQ_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_FLOAT_EQ(...) HWSUITE_FLOAT_EQ_(false, __VA_ARGS__, HWSUITE_END_)
+
+// Context for every check that fails after it in the same scope on the same thread, shown on
+// a line of its own below the check's: HW_INFO takes text and values as a check's context
+// arguments do; HW_CAPTURE(x, y) shows each as "x := VALUE". The arguments are kept as
+// references and written only when a check fails, so they show the values of that moment.
+#define HWSUITE_JOIN_(a, b) HWSUITE_CONCAT_(a, b)
+#define HWSUITE_SCOPED_CONTEXT_(id, write)                                             \
+  const auto HWSUITE_CONCAT_(id, _write) = write;                                      \
+  const ::hwsuite::detail::ScopedContext id(                                           \
+      &::hwsuite::detail::write_scoped_context<decltype(HWSUITE_CONCAT_(id, _write))>, \
+      &HWSUITE_CONCAT_(id, _write))
+#define HW_INFO(...)                                                                      \
+  HWSUITE_SCOPED_CONTEXT_(HWSUITE_JOIN_(hwsuite_info_, __COUNTER__),                      \
+                          [&](::hwsuite::detail::ValueText& hwsuite_text_) {              \
+                            ::hwsuite::detail::show_contexts(hwsuite_text_, __VA_ARGS__); \
+                          })
+#define HW_CAPTURE(...)                                                                      \
+  HWSUITE_SCOPED_CONTEXT_(HWSUITE_JOIN_(hwsuite_capture_, __COUNTER__),                      \
+                          [&](::hwsuite::detail::ValueText& hwsuite_text_) {                 \
+                            ::hwsuite::detail::show_captures(hwsuite_text_, #__VA_ARGS__, 0, \
+                                                             __VA_ARGS__);                   \
+                          })
+
+// HW_CHECK_FAILS(statement, text, context...): passes when `statement` records a failure (of a
+// check, HW_FAIL or hwsuite::report_failure) whose text contains `text`, on the thread that
+// runs it. The statement's failures are then not the test's, and a fatal one ends the
+// statement only.
+#define HW_CHECK_FAILS(...) HWSUITE_CHECK_FAILS_(#__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+#define HWSUITE_CHECK_FAILS_(arguments, statement, text, ...)                                 \
+  do {                                                                                        \
+    const auto hwsuite_statement_ = [&] { statement; };                                       \
+    ::hwsuite::detail::check_fails(                                                           \
+        HWSUITE_SITE_(false), arguments,                                                      \
+        &::hwsuite::detail::run_statement<decltype(hwsuite_statement_)>, &hwsuite_statement_, \
+        (text), __VA_ARGS__);                                                                 \
+  } while (false)
+
+// HW_FAIL(message, context...): ends the test with a failure carrying `message` (a C string),
+// then the context.
+#define HW_FAIL(...) HWSUITE_FAIL_(__VA_ARGS__, HWSUITE_END_)
+#define HWSUITE_FAIL_(message, ...) \
+  ::hwsuite::detail::fail(__FILE__, __LINE__, (message), __VA_ARGS__)
 
 // Ends the test here; it is reported as ignored, with `reason` (a C string).
 #define HW_SKIP(reason) ::hwsuite::detail::skip_test(__FILE__, __LINE__, (reason))

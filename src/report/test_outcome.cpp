@@ -21,27 +21,28 @@ bool is_failure(Verdict verdict) {
 }
 
 std::string failure_text(const FailureRecord& failure) {
+  // The location first, as a compiler writes it, so that editors and CI log matchers find it.
   std::string text;
+  if (!failure.file.empty()) {
+    text += failure.file;
+    text += ':';
+    text += decimal(failure.line);
+    text += ": ";
+  }
   switch (failure.origin) {
     case FailureOrigin::check:
-      text = failure.fatal ? "assertion failed: " : "check failed: ";
+      text += failure.fatal ? "assertion failed: " : "check failed: ";
       break;
     case FailureOrigin::message:
       break;
     case FailureOrigin::exception:
-      text = "the test threw an exception: ";
+      text += "the test threw an exception: ";
       break;
     case FailureOrigin::foreign_exception:
-      text = "the test threw an exception that is not a std::exception";
+      text += "the test threw an exception that is not a std::exception";
       break;
   }
   text += failure.message;
-  if (!failure.file.empty()) {
-    text += "\n  at ";
-    text += failure.file;
-    text += ':';
-    text += decimal(failure.line);
-  }
   return text;
 }
 

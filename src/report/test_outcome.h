@@ -46,8 +46,8 @@ struct TestOutcome {
   bool operator==(const TestOutcome&) const = default;
 };
 
-// The text of one failure as a report shows it: the harness's words, the message, then
-// "\n  at FILE:LINE" when the record has a file.
+// The text of one failure as a report shows it: "FILE:LINE: " when the record has a file (the
+// form compilers write, which editors and log matchers find), the harness's words, the message.
 std::string failure_text(const FailureRecord& failure);
 
 // The failure message of a test: the text of each failure, one after another, each on lines of

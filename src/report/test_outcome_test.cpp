@@ -40,8 +40,10 @@ TEST(TestOutcome, SurvivesItsEncodingWhole) {
 
 TEST(TestOutcome, HasAFailureMessageOnlyWhenItFailed) {
   const FailureRecord check{"t.cpp", 9, FailureOrigin::check, true, "a == b"};
-  EXPECT_EQ(failure_message({Verdict::failed, "", {check}}),
-            "assertion failed: a == b\n  at t.cpp:9");
+  EXPECT_EQ(failure_message({Verdict::failed, "", {check}}), "t.cpp:9: assertion failed: a == b");
+  const FailureRecord unplaced{"", 0, FailureOrigin::exception, true, "bad"};
+  EXPECT_EQ(failure_message({Verdict::failed, "", {check, unplaced}}),
+            "t.cpp:9: assertion failed: a == b\nthe test threw an exception: bad");
   EXPECT_EQ(failure_message({Verdict::exited, "the test ended its process with exit status 3", {}}),
             "the test ended its process with exit status 3");
   EXPECT_EQ(failure_message({Verdict::skipped, "no rig", {}}), "");

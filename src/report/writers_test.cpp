@@ -564,13 +564,13 @@ TEST(ReportWriters, ShowEveryFailureOfATestThenTheReason) {
                              {"a.cpp", 4, FailureOrigin::message, true, "boom"}};
   failed.outcome.reason = "the test's process was killed by signal 6 (Aborted)";
   const std::string message =
-      "check failed: x < y\n  at a.cpp:3\nboom\n  at a.cpp:4\n"
+      "a.cpp:3: check failed: x < y\na.cpp:4: boom\n"
       "the test's process was killed by signal 6 (Aborted)";
   EXPECT_EQ(failed.message(), message);
   EXPECT_EQ(junit_testcase(failed),
-            R"(<testcase classname="test" name="t"><failure type="failure" message="check )"
-            R"(failed: x &lt; y">check failed: x &lt; y&#10;  at a.cpp:3&#10;boom&#10;  at )"
-            R"(a.cpp:4&#10;the test&apos;s process was killed by signal 6 (Aborted)</failure>)"
+            R"(<testcase classname="test" name="t"><failure type="failure" message="a.cpp:3: )"
+            R"(check failed: x &lt; y">a.cpp:3: check failed: x &lt; y&#10;a.cpp:4: boom&#10;)"
+            R"(the test&apos;s process was killed by signal 6 (Aborted)</failure>)"
             R"(</testcase>)");
   CapturedOutput terse;
   TerseWriter writer(OutputSink::plain(terse.out), false);

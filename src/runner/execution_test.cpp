@@ -65,7 +65,8 @@ void runs_the_executor() {
   HW_ASSERT(passed.outcome.verdict == Verdict::passed);
   HW_ASSERT_EQ(passed.output, std::string("inner output\n"));
   HW_ASSERT(failed.outcome.verdict == Verdict::failed);
-  HW_ASSERT_EQ(failure_message(failed.outcome).substr(0, 13), std::string("inner failure"));
+  HW_ASSERT_EQ(failed.outcome.failures.size(), 1u);
+  HW_ASSERT_EQ(failed.outcome.failures[0].message, std::string("inner failure"));
 }
 
 TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {

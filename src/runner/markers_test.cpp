@@ -161,15 +161,33 @@ TEST(LabelOf, IsTheTextOfANameMemberElseNone) {
   EXPECT_EQ(text(label_of(Nameless{3})), "(none)");
 }
 
-// The suite a marker finds: the innermost HW_SUITE before it, in its scope or around it.
-constexpr const char* k_outside = hwsuite_suite_(0);
+// The suite a marker finds: the innermost HW_SUITE before it, in its scope or around it (this
+// file's tests are in an anonymous namespace, whose suites only its own markers see). A
+// constant named as a marker's test, with the suite the marker would find.
+#define SUITE_HERE(name)       \
+  HWSUITE_ONCE_(name);         \
+  constexpr const char* name = \
+      detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name), hwsuite_suite_(0))
+SUITE_HERE(k_outside);
 HW_SUITE(unit::outer);
-constexpr const char* k_file = hwsuite_suite_(0);
+SUITE_HERE(k_file);
 namespace inner {
-constexpr const char* k_before = hwsuite_suite_(0);
+SUITE_HERE(k_before);
 HW_SUITE(inner);
-constexpr const char* k_after = hwsuite_suite_(0);
+SUITE_HERE(k_after);
 }  // namespace inner
+
+// Where a function is, from its full name as g++ and clang write it.
+static_assert(detail::in_anonymous_namespace("constexpr const char* {anonymous}::f()") &&
+              detail::in_anonymous_namespace("const char *a::(anonymous namespace)::f()") &&
+              !detail::in_anonymous_namespace("constexpr const char* anonymous::f()") &&
+              !detail::in_anonymous_namespace("constexpr const char* f()"));
+static_assert(
+    detail::declared_within("const char* {anonymous}::n::g()", "const char* {anonymous}::f()") &&
+    detail::declared_within("const char* {anonymous}::g()", "const char* {anonymous}::f()") &&
+    !detail::declared_within("const char* g()", "const char* {anonymous}::f()") &&
+    !detail::declared_within("const char* n::{anonymous}::g()", "const char* {anonymous}::f()") &&
+    !detail::declared_within("const char* {anonymous}::g()", "const char* f()"));
 
 constexpr bool same(const char* a, const char* b) {
   return std::char_traits<char>::compare(a, b, text_length(a) + 1) == 0;

@@ -47,6 +47,9 @@ struct Recording {
 // Set by ChecksGoOn on the thread that runs the test, the only one that reads it.
 thread_local bool checks_go_on = false;
 
+// Set by DivertedFailures: where this thread's failures go instead of the test's.
+thread_local std::vector<FailureRecord>* diverted_failures = nullptr;
+
 // Made on first use: nothing runs at start-up.
 Recording& recording() {
   static Recording state;
@@ -104,8 +107,13 @@ TestOutcome end_recording() {
 }
 
 bool record_failure(FailureRecord failure) {
-  Recording& state = recording();
   const bool fatal = failure.fatal;
+  if (diverted_failures != nullptr) {
+    cut(failure.message, k_kept_failure_bytes);
+    diverted_failures->push_back(std::move(failure));
+    return fatal;
+  }
+  Recording& state = recording();
   Lock lock(state.mutex);
   if (!state.active) {
     lock.unlock();
@@ -146,6 +154,13 @@ void record_current_exception() {
   static_cast<void>(record_failure(std::move(failure)));
 }
 
+DivertedFailures::DivertedFailures(std::vector<FailureRecord>& failures)
+    : before_(diverted_failures) {
+  diverted_failures = &failures;
+}
+
+DivertedFailures::~DivertedFailures() { diverted_failures = before_; }
+
 ChecksGoOn::ChecksGoOn() : before_(checks_go_on) { checks_go_on = true; }
 
 ChecksGoOn::~ChecksGoOn() { checks_go_on = before_; }
@@ -153,6 +168,9 @@ ChecksGoOn::~ChecksGoOn() { checks_go_on = before_; }
 namespace detail {
 
 void stop_test() {
+  if (diverted_failures != nullptr && std::uncaught_exceptions() == 0) {
+    throw TestStop();  // ends the statement of HW_CHECK_FAILS, on whichever thread
+  }
   if (on_another_thread(recording())) {
     // A thread the test started: it ends here; the test goes on and fails at its end.
     ::pthread_exit(nullptr);

@@ -10,6 +10,7 @@
 // the harness, reports through record_failure while recording is on.
 
 #include <string>
+#include <vector>
 
 #include "report/test_outcome.h"
 
@@ -43,6 +44,19 @@ void record_skip(std::string reason);
 // or the note that it is not a std::exception. The harness's own stop is not one: its failure
 // or skip is recorded already.
 void record_current_exception();
+
+// While one lives, the failures recorded on the thread that made it go into `failures` rather
+// than the test's, and a fatal one stops with the harness's stop: for HW_CHECK_FAILS.
+class DivertedFailures {
+ public:
+  explicit DivertedFailures(std::vector<FailureRecord>& failures);
+  ~DivertedFailures();
+  DivertedFailures(const DivertedFailures&) = delete;
+  DivertedFailures& operator=(const DivertedFailures&) = delete;
+
+ private:
+  std::vector<FailureRecord>* before_;
+};
 
 // While one lives, a failed fatal check records its failure and lets the code go on instead of
 // stopping the test: for a fixture's tear-down, which may be a destructor that cannot throw.

@@ -78,7 +78,7 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
          g_line = __LINE__;
          HW_ASSERT(1 > 2);
        },
-       [] { return failed_with({check_failure("1 > 2")}); }},
+       [] { return failed_with({check_failure("1 > 2\n   left: 1\n  right: 2")}); }},
       {"comparison",
        [] {
          const std::string text = "a\"b\n";
@@ -227,10 +227,10 @@ TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
     HW_CHECK_EQ(1, 2);
     HW_FAIL("boom");
   });
-  const std::string at = "\n  at " + std::string(__FILE__) + ":";
-  EXPECT_EQ(failure_message(outcome), "check failed: 1 == 2\n   left: 1\n  right: 2" + at +
-                                          std::to_string(g_line + 1) + "\nboom" + at +
-                                          std::to_string(g_line + 2));
+  const auto at = [](int line) { return std::string(__FILE__) + ":" + std::to_string(line); };
+  EXPECT_EQ(failure_message(outcome), at(g_line + 1) +
+                                          ": check failed: 1 == 2\n   left: 1\n  right: 2\n" +
+                                          at(g_line + 2) + ": boom");
   EXPECT_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
             "the test threw an exception: bad");
   EXPECT_EQ(failure_message(run([] { throw 1; })),
@@ -251,7 +251,7 @@ TEST(RunTestBody, MatchesAShouldFailTestsTextAgainstTheFailuresOwnMessagesOnly) 
             (TestOutcome{Verdict::failed, "the test did not fail, and it should have", {}}));
   EXPECT_EQ(run(skips, true, "x"), (TestOutcome{Verdict::skipped, "later", {}}));
   // The location, the file name and the harness's words are not the failure's own message.
-  for (const char* text : {"test_body_test.cpp", "  at ", "assertion failed", "exception"}) {
+  for (const char* text : {"test_body_test.cpp", ".cpp:", "assertion failed", "exception"}) {
     SCOPED_TRACE(text);
     const TestOutcome outcome =
         run(text[0] == 'e' ? +[] { throw std::runtime_error("bad"); } : fails_a_check, true, text);
