@@ -281,8 +281,19 @@ class WorkerPool {
       }
       return lose(id, "");
     }
+    if (auto reported = report_records(id, *worker); !reported) {
+      return reported;
+    }
+    if (ended) {
+      return lose(id, "");
+    }
+    return {};
+  }
+
+  // Reports each complete record that worker `id` sent; a broken record loses the worker.
+  Expected<void, IoError> report_records(std::size_t id, WorkerProcess& worker) {
     WorkerRecord& record = record_;
-    while (worker->records().next(record)) {
+    while (worker.records().next(record)) {
       const std::size_t index = record.index;
       if (record.kind == WorkerRecord::Kind::started) {
         if (!scheduler_.started(id, index, monotonic_nanoseconds(),
@@ -306,11 +317,8 @@ class WorkerPool {
         return finished;
       }
     }
-    if (worker->records().broken()) {
+    if (worker.records().broken()) {
       return lose(id, k_wrote_over);
-    }
-    if (ended) {
-      return lose(id, "");
     }
     return {};
   }
@@ -362,6 +370,20 @@ class WorkerPool {
 
   // The run was interrupted: the workers are stopped and the tests they were running fail.
   Expected<void, IoError> interrupt() {
+    // What the workers sent before the signal is reported first: the tests they finished keep
+    // their verdicts, and the test each one has started is known to be running.
+    std::vector<std::size_t> ids;
+    for (const auto& [id, worker] : workers_) {
+      ids.push_back(id);
+    }
+    for (const std::size_t id : ids) {
+      if (WorkerProcess* worker = find(id); worker != nullptr) {
+        worker->drain();
+        if (auto reported = report_records(id, *worker); !reported) {
+          return reported;
+        }
+      }
+    }
     scheduler_.stop();
     const std::uint64_t now = monotonic_nanoseconds();
     for (auto& [id, worker] : workers_) {

@@ -140,11 +140,12 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
   for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, bytes.size()}) {
     WorkerRecordReader reader;
     std::vector<WorkerRecord> records;
+    // One record read into again and again, as the harness keeps one.
+    WorkerRecord record;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       reader.append(std::string_view(bytes).substr(at, piece));
-      WorkerRecord record;
       while (reader.next(record)) {
-        records.push_back(std::move(record));
+        records.push_back(record);
       }
     }
     ASSERT_EQ(records.size(), 4u);

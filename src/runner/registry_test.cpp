@@ -125,17 +125,10 @@ detail::CaseLabel label_of_case(unsigned long index) {
 void plain_body() {}
 
 detail::TestEntry entry(const char* name, const char* suite, int line,
-                        const detail::TableCases* table = nullptr) {
-  return {name,
-          suite,
-          "t.cpp",
-          line,
-          detail::TestKind::test,
-          nullptr,
-          table == nullptr ? &plain_body : nullptr,
-          nullptr,
-          table,
-          0};
+                        const detail::TableCases* table = nullptr,
+                        detail::TestKind kind = detail::TestKind::test) {
+  return {name,    suite, "t.cpp", line, kind, nullptr, table == nullptr ? &plain_body : nullptr,
+          nullptr, table, 0};
 }
 
 struct Listed {
@@ -164,6 +157,12 @@ RunOptions filtered(std::vector<std::string> filters, bool exact = false,
   return options;
 }
 
+RunOptions with_ignored(IgnoredMode mode, std::vector<std::string> filters = {}) {
+  RunOptions options = filtered(std::move(filters));
+  options.ignored_mode = mode;
+  return options;
+}
+
 std::string refusal(std::vector<detail::TestEntry> entries,
                     const RunOptions& options = RunOptions()) {
   std::vector<const detail::TestEntry*> pointers;
@@ -186,14 +185,16 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
       entry("ring::parses_port", "ring", 2, &ports),
       entry("alone", "", 3),
       entry("codec::ini::pushes", "codec::ini", 4),
+      entry("ring::needs_rig", "ring", 5, nullptr, detail::TestKind::ignored),
   };
   // The linker lays out a file's markers in reverse.
-  const detail::TestEntry* const pointers[] = {&entries[3], &entries[2], &entries[1], &entries[0],
-                                               nullptr};
+  const detail::TestEntry* const pointers[] = {&entries[4], &entries[3], &entries[2],
+                                               &entries[1], &entries[0], nullptr};
   const TestRegistry registry(pointers);
-  EXPECT_EQ(registry.size(), 6u);
+  EXPECT_EQ(registry.size(), 7u);
   const std::vector<Listed> all = {{"alone", "", 3, 0},
                                    {"codec::ini::pushes", "codec::ini", 4, 0},
+                                   {"ring::needs_rig", "ring", 5, 0},
                                    {"ring::parses_port::1", "ring", 2, 1},
                                    {"ring::parses_port::http", "ring", 2, 0},
                                    {"ring::parses_port::zero", "ring", 2, 2},
@@ -217,21 +218,31 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
   };
   const Case cases[] = {
       {filtered({"ring::"}),
-       {"ring::parses_port::1", "ring::parses_port::http", "ring::parses_port::zero",
-        "ring::pushes"}},
+       {"ring::needs_rig", "ring::parses_port::1", "ring::parses_port::http",
+        "ring::parses_port::zero", "ring::pushes"}},
       {filtered({"port::z", "alone"}), {"alone", "ring::parses_port::zero"}},
       {filtered({"t::1"}), {"ring::parses_port::1"}},
       {filtered({"ring::parses_port::http", "alone"}, true), {"alone", "ring::parses_port::http"}},
       {filtered({"ring::parses_port"}, true), {}},
       {filtered({"ring::parses_port::"}, true), {}},
       {filtered({}, false, {"http", "codec"}),
-       {"alone", "ring::parses_port::1", "ring::parses_port::zero", "ring::pushes"}},
-      {filtered({}, false, {"port"}), {"alone", "codec::ini::pushes", "ring::pushes"}},
+       {"alone", "ring::needs_rig", "ring::parses_port::1", "ring::parses_port::zero",
+        "ring::pushes"}},
+      {filtered({}, false, {"port"}),
+       {"alone", "codec::ini::pushes", "ring::needs_rig", "ring::pushes"}},
       {filtered({"tt"}), {"ring::parses_port::http"}},
       {filtered({"::ht", "rt::1"}), {"ring::parses_port::1", "ring::parses_port::http"}},
       {filtered({"s_port::"}, false, {":z"}), {"ring::parses_port::1", "ring::parses_port::http"}},
       {filtered({}, true, {"ring::parses_port::zero", "ring::pushes"}),
-       {"alone", "codec::ini::pushes", "ring::parses_port::1", "ring::parses_port::http"}},
+       {"alone", "codec::ini::pushes", "ring::needs_rig", "ring::parses_port::1",
+        "ring::parses_port::http"}},
+      // A table's cases are never ignored: only the ignored test, whatever the filters.
+      {with_ignored(IgnoredMode::only), {"ring::needs_rig"}},
+      {with_ignored(IgnoredMode::only, {"ring::"}), {"ring::needs_rig"}},
+      {with_ignored(IgnoredMode::only, {"port"}), {}},
+      {with_ignored(IgnoredMode::include, {"ring::"}),
+       {"ring::needs_rig", "ring::parses_port::1", "ring::parses_port::http",
+        "ring::parses_port::zero", "ring::pushes"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> names;

@@ -301,6 +301,21 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
          }
        },
        [] { return failed_with({check_failure("1 > 2\n   left: 1\n  right: 2")}); }},
+      {"an assertion fails in a destructor while an exception unwinds",
+       [] {
+         struct ClosesThePort {
+           ~ClosesThePort() {
+             g_line = __LINE__;
+             HW_ASSERT(false, "the port stayed open");
+           }
+         };
+         const ClosesThePort closes;
+         throw std::runtime_error("the reply timed out");
+       },
+       [] {
+         return failed_with({check_failure("false\n  the port stayed open"),
+                             {"", 0, FailureOrigin::exception, true, "the reply timed out"}});
+       }},
       {"skip",
        [] {
          HW_SKIP("no rig attached");
