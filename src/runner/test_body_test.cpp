@@ -313,8 +313,9 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
          throw std::runtime_error("the reply timed out");
        },
        [] {
-         return failed_with({check_failure("false\n  the port stayed open"),
-                             {"", 0, FailureOrigin::exception, true, "the reply timed out"}});
+         return failed_with(
+             {check_failure("false\n  the port stayed open"),
+              thrown(FailureOrigin::exception, "std::runtime_error", "the reply timed out")});
        }},
       {"skip",
        [] {
