@@ -43,6 +43,15 @@ class ExitPathTest(ProgramTestCase):
         self.assertEqual((clean.status, clean.stderr), (0, b""))
 
 
+class AllocationFailureTest(ProgramTestCase):
+    def test_an_exception_that_reaches_the_harness_stops_it_with_one_line(self):
+        failing = program("allocation_failure_tests")
+        result = run([], env={"ALLOCATION_FAILURE": "1"}, executable=failing)
+        self.assertEqual((result.status, result.stdout, result.stderr),
+                         (101, b"", b"fatal error: std::bad_alloc\n"))
+        self.assertEqual(run([], executable=failing).status, 0)
+
+
 class DebuggerTest(ProgramTestCase):
     def test_a_breakpoint_in_a_test_body_is_hit_under_a_debugger(self):
         gdb = require_tool("gdb")

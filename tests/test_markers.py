@@ -131,8 +131,8 @@ class FixtureStepsTest(ProgramTestCase):
 
     def test_a_failed_suite_tear_down_fails_the_run_after_the_tests(self):
         source = b"tests/programs/fixture_step_tests.cpp"
-        failure = (b'check failed: std::getenv("SUITE_TEAR_DOWN_FAILS") == nullptr\n'
-                   b"  the server is still up\n  at " + source + b":25\n")
+        failure = (source + b':25: check failed: std::getenv("SUITE_TEAR_DOWN_FAILS") == '
+                   b'nullptr\n   left: "1"\n  right: (null)\n  the server is still up\n')
         report = ("\nrunning 1 test\ntest session::connects ... ok\n\ntest result: FAILED. "
                   "1 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; finished in "
                   "{t}s\n\n").encode()
@@ -183,8 +183,8 @@ class DataTablesTest(ProgramTestCase):
     def test_a_failing_function_stops_the_program_before_any_test(self):
         where = 'test "tables::listens" (tests/programs/data_table_tests.cpp:65)'
         lines = {
-            "throw": "fatal error: the function that makes the cases of %s failed: it threw an "
-                     "exception: ports.txt: no such file\n" % where,
+            "throw": "fatal error: the function that makes the cases of %s failed: it threw "
+                     "std::runtime_error: ports.txt: no such file\n" % where,
             "check": "fatal error: the function that makes the cases of %s failed: a check "
                      "failed: !fails(\"check\"), ports.txt is empty "
                      "(tests/programs/data_table_tests.cpp:41)\n" % where,

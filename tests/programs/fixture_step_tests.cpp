@@ -49,7 +49,7 @@ struct FailingSetUp {
 struct FailingConstructor {
   FailingConstructor() : buffer(new char[64]) {
     note("constructor");
-    HW_ASSERT(buffer == nullptr, "the constructor failed");
+    HW_ASSERT(!buffer, "the constructor failed");
     note("constructor went on");
   }
   ~FailingConstructor() {

@@ -140,7 +140,10 @@ HW_TEST(each_assertion_fails_in_its_own_way) {
   HW_CHECK_EQ(0.1f, 0.25f);
   HW_CHECK_EQ(1.5L, 2.5L);
   HW_CHECK_EQ("abc", "abd");
+  // One line, so that g++ and clang give the check the same line.
+  // clang-format off
   HW_CHECK_EQ(std::numeric_limits<long long>::min(), std::numeric_limits<unsigned long long>::max());
+  // clang-format on
   HW_CHECK_EQ((std::vector<int>{1, 2, 3}), (std::vector<int>{1, 2}));
   HW_CHECK_EQ((std::array<double, 2>{{0.5, 1}}), (std::array<double, 2>{{0.5, 2}}));
   HW_CHECK_EQ((std::pair<int, std::string>{1, "one"}), (std::pair<int, std::string>{1, "uno"}));
