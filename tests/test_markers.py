@@ -178,7 +178,9 @@ class DataTablesTest(ProgramTestCase):
             with self.subTest(args=args):
                 result, actual = self.calls(args)
                 self.assertEqual(result.stderr, b"")
-                self.assertEqual(actual, called)
+                # Which functions, and how often: the tables are made in the order the linker
+                # laid them out, which differs between builds.
+                self.assertEqual(sorted(actual), sorted(called))
 
     def test_a_failing_function_stops_the_program_before_any_test(self):
         where = 'test "tables::listens" (tests/programs/data_table_tests.cpp:65)'
