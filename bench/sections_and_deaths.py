@@ -25,21 +25,14 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from test_cases import log, run_checked  # noqa: E402
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "bench-sections"
 
 SECTIONS = 10
 TESTS = 1000
-
-
-def log(*parts):
-    print(*parts, file=sys.stderr, flush=True)
-
-
-def run_checked(command, **kwargs):
-    log("$", " ".join(str(part) for part in command))
-    kwargs.setdefault("stdout", sys.stderr)
-    subprocess.run([str(part) for part in command], check=True, **kwargs)
 
 
 def write_if_changed(path, text):

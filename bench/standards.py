@@ -19,10 +19,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import generate_cases  # noqa: E402
+from test_cases import timed_compile  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -48,19 +48,6 @@ def default_baseline():
     return commit + "^"
 
 
-def timed_compile(source, standard, level, include, output):
-    command = ["g++", f"-std=c++{standard}", level, "-I", str(include), "-c", str(source),
-               "-o", str(output)]
-    before = os.times()
-    start = time.perf_counter()
-    subprocess.run(command, check=True)
-    wall = time.perf_counter() - start
-    after = os.times()
-    cpu = (after.children_user - before.children_user) + (after.children_system -
-                                                          before.children_system)
-    return wall, cpu
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
@@ -84,7 +71,7 @@ def main():
             for run in range(options.runs):
                 order = variants[run % len(variants):] + variants[:run % len(variants)]
                 for name, standard, include in order:
-                    wall, cpu = timed_compile(source, standard, level, include, scratch / "out.o")
+                    wall, cpu = timed_compile(source, level, include, scratch / "out.o", standard)
                     walls[name].append(wall)
                     cpus[name].append(cpu)
             base = statistics.median(cpus[variants[0][0]])

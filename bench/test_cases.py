@@ -199,9 +199,9 @@ def system_call_summary(counts, test_count):
 
 # Goal 2: compiling 1,000 tests.
 
-def timed_compile(source, level, include, output):
+def timed_compile(source, level, include, output, standard="20"):
     """(wall seconds, CPU seconds of the compiler and its children) of one compilation."""
-    command = ["g++", "-std=c++20", level, "-c", str(source), "-o", str(output)]
+    command = ["g++", f"-std=c++{standard}", level, "-c", str(source), "-o", str(output)]
     if include:
         command[1:1] = ["-I", str(include)]
     before = os.times()
