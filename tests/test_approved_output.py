@@ -116,6 +116,11 @@ CASES = [
              GATE_ARGS + ["--shuffle", "--exact", "passes_outside_any_suite"], 0),
     features("json-features-shuffle",
              JSON + ["--shuffle", "--exact", "passes_outside_any_suite"], 0),
+    # A doctest suite moved by renaming its macros (see test_ported_checks.py).
+    Case("pretty-ported", ONE_THREAD, 101, "ported_checks"),
+    Case("json-ported", JSON + ONE_THREAD, 101, "ported_checks"),
+    Case("pretty-ported-in-process", GATE_ARGS + ["--force-run-in-process"], 101,
+         "ported_checks"),
     # The shard's JUnit document beside the chosen format on standard output.
     features("pretty-features-shard", ONE_THREAD, 101, env=SHARD),
     features("json-features-shard", JSON + ONE_THREAD + ["--report-time"], 101, env=SHARD),

@@ -1148,6 +1148,23 @@ void check_condition(const char* file, int line, bool fatal, const char* express
   }
 }
 
+// HW_ASSERT_FALSE and HW_CHECK_FALSE: the same, failing when the condition holds.
+template <Comparison op, typename L, typename R, typename... Context>
+void check_false(const char* file, int line, bool fatal, const char* expression,
+                 const DecomposedComparison<op, L, R>& condition, const Context&... context) {
+  if (holds<op>(condition.left, condition.right)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right,
+                      context...);
+  }
+}
+template <typename T, typename... Context>
+void check_false(const char* file, int line, bool fatal, const char* expression, const T& condition,
+                 const Context&... context) {
+  if (static_cast<bool>(condition)) {
+    condition_failed(file, line, fatal, expression, context...);
+  }
+}
+
 // |a - b|, computed in the widest floating type of a, b and the tolerance (at least double).
 template <typename T, typename A, typename B>
 std::common_type_t<A, B, T, double> distance(const A& a, const B& b) {
@@ -1193,19 +1210,23 @@ void near(const char* file, int line, bool fatal, const char* expression, const 
 // own stop is passed on (rethrown) rather than described.
 void describe_current_exception(ValueText& text);
 
-// Writes an exception check's expression, "EXPRESSION throws TYPE" (or, without `names_type`,
-// "EXPRESSION does not throw"), from the text of all its macro's arguments: the expression and
-// the type are the first two, up to commas outside parentheses and literals, as the
-// preprocessor splits them.
-void write_exception_check(CheckFailure& failure, const char* arguments, bool names_type);
+// What an exception check expects: nothing thrown, an exception of the type named by its second
+// argument, or any exception (a check written without a type).
+enum class Expected { nothing, type, any };
+
+// Writes an exception check's expression, "EXPRESSION throws TYPE", "EXPRESSION throws an
+// exception" or "EXPRESSION does not throw", from the text of all its macro's arguments: the
+// expression and the type are the first two, up to commas outside parentheses and literals, as
+// the preprocessor splits them.
+void write_exception_check(CheckFailure& failure, const char* arguments, Expected expected);
 
 // An exception check's failures: nothing thrown, the wrong exception, or (for a check that
 // nothing is thrown) anything at all. Called inside the catch of what was thrown.
 template <typename... Context>
-bool exception_failed(const CheckSite& site, const char* arguments, bool names_type, bool thrown,
+bool exception_failed(const CheckSite& site, const char* arguments, Expected expected, bool thrown,
                       const Context&... context) {
   CheckFailure failure(site);
-  write_exception_check(failure, arguments, names_type);
+  write_exception_check(failure, arguments, expected);
   if (thrown) {
     describe_current_exception(failure.value_line("  thrown"));
   } else {
@@ -1218,10 +1239,10 @@ bool exception_failed(const CheckSite& site, const char* arguments, bool names_t
 // HW_ASSERT_THROWS_WITH: the caught exception's what() is to contain `expected`.
 bool contains(const char* text, const char* part);
 template <typename... Context>
-bool what_failed(const CheckSite& site, const char* arguments, const char* expected,
-                 const Context&... context) {
+bool what_failed(const CheckSite& site, Expected thrown, const char* arguments,
+                 const char* expected, const Context&... context) {
   CheckFailure failure(site);
-  write_exception_check(failure, arguments, true);
+  write_exception_check(failure, arguments, thrown);
   failure.expression(" with ");
   describe_c_string(failure.expression_value(), expected);
   describe_current_exception(failure.value_line("  thrown"));
@@ -1231,11 +1252,20 @@ bool what_failed(const CheckSite& site, const char* arguments, const char* expec
 
 // HW_ASSERT_THROWS_MESSAGE: the caught exception's what() is to equal `expected`.
 bool same_text(const char* text, const char* expected);
+
+// The text of the exception being handled: the what() of a std::exception, or a thrown
+// std::string, std::string_view or C string; null for any other exception. The harness's own
+// stop passes through (is rethrown). The text lasts until the next call on the thread.
+const char* current_exception_text();
+
+// Rethrows the exception being handled when it is the harness's own stop (a fatal check inside
+// an exception check's expression); returns for any other.
+void pass_stop_through();
 template <typename... Context>
-bool message_failed(const CheckSite& site, const char* arguments, const char* expected,
-                    const Context&... context) {
+bool message_failed(const CheckSite& site, Expected thrown, const char* arguments,
+                    const char* expected, const Context&... context) {
   CheckFailure failure(site);
-  write_exception_check(failure, arguments, true);
+  write_exception_check(failure, arguments, thrown);
   failure.expression(" with message ");
   describe_c_string(failure.expression_value(), expected);
   describe_current_exception(failure.value_line("  thrown"));
@@ -2026,6 +2056,15 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     HWSUITE_DECOMPOSE_END_                                                                   \
   } while (false)
 
+// The condition is shown as "!(CONDITION)".
+#define HWSUITE_FALSE_(fatal, condition, ...)                       \
+  do {                                                              \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_false(        \
+        __FILE__, __LINE__, fatal, "!(" #condition ")",             \
+        ::hwsuite::detail::Decomposer() <= condition, __VA_ARGS__); \
+    HWSUITE_DECOMPOSE_END_                                          \
+  } while (false)
+
 #define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)      \
   ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>( \
       __FILE__, __LINE__, fatal, #left " " sign " " #right, (left), (right), __VA_ARGS__)
@@ -2045,6 +2084,10 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 #define HW_ASSERT_NEAR(...) HWSUITE_NEAR_(true, __VA_ARGS__, HWSUITE_END_)
 
 #define HW_CHECK(...) HWSUITE_CONDITION_(false, __VA_ARGS__, HWSUITE_END_)
+// HW_ASSERT_FALSE(c, context...), HW_CHECK_FALSE: passes when `c` is false; one comparison
+// shows both values, as in HW_CHECK.
+#define HW_ASSERT_FALSE(...) HWSUITE_FALSE_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_FALSE(...) HWSUITE_FALSE_(false, __VA_ARGS__, HWSUITE_END_)
 #define HW_CHECK_EQ(...) HWSUITE_COMPARE_(false, eq, "==", __VA_ARGS__, HWSUITE_END_)
 #define HW_CHECK_NE(...) HWSUITE_COMPARE_(false, ne, "!=", __VA_ARGS__, HWSUITE_END_)
 #define HW_CHECK_LT(...) HWSUITE_COMPARE_(false, lt, "<", __VA_ARGS__, HWSUITE_END_)
@@ -2060,12 +2103,28 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     bool hwsuite_failed_ = false;                                                                  \
     try {                                                                                          \
       static_cast<void>(expression);                                                               \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
-                                                            false, __VA_ARGS__);                   \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                       \
+          HWSUITE_SITE_(fatal), arguments, ::hwsuite::detail::Expected::type, false, __VA_ARGS__); \
     } catch (const Type&) {                                                                        \
     } catch (...) {                                                                                \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
-                                                            true, __VA_ARGS__);                    \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                       \
+          HWSUITE_SITE_(fatal), arguments, ::hwsuite::detail::Expected::type, true, __VA_ARGS__);  \
+    }                                                                                              \
+    if (hwsuite_failed_) {                                                                         \
+      ::hwsuite::detail::stop_test();                                                              \
+    }                                                                                              \
+  } while (false)
+
+// Any exception: only "nothing thrown" fails.
+#define HWSUITE_THROWS_ANY_(fatal, arguments, expression)                                          \
+  do {                                                                                             \
+    bool hwsuite_failed_ = false;                                                                  \
+    try {                                                                                          \
+      static_cast<void>(expression);                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                       \
+          HWSUITE_SITE_(fatal), arguments, ::hwsuite::detail::Expected::any, false, HWSUITE_END_); \
+    } catch (...) {                                                                                \
+      ::hwsuite::detail::pass_stop_through();                                                      \
     }                                                                                              \
     if (hwsuite_failed_) {                                                                         \
       ::hwsuite::detail::stop_test();                                                              \
@@ -2079,55 +2138,115 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     bool hwsuite_failed_ = false;                                                                  \
     try {                                                                                          \
       static_cast<void>(expression);                                                               \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
-                                                            false, __VA_ARGS__);                   \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                       \
+          HWSUITE_SITE_(fatal), arguments, ::hwsuite::detail::Expected::type, false, __VA_ARGS__); \
     } catch (const Type& hwsuite_exception_) {                                                     \
       if (!::hwsuite::detail::test(hwsuite_exception_.what(), (text))) {                           \
         hwsuite_failed_ =                                                                          \
-            ::hwsuite::detail::failed(HWSUITE_SITE_(fatal), arguments, (text), __VA_ARGS__);       \
+            ::hwsuite::detail::failed(HWSUITE_SITE_(fatal), ::hwsuite::detail::Expected::type,     \
+                                      arguments, (text), __VA_ARGS__);                             \
       }                                                                                            \
     } catch (...) {                                                                                \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, true, \
-                                                            true, __VA_ARGS__);                    \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                       \
+          HWSUITE_SITE_(fatal), arguments, ::hwsuite::detail::Expected::type, true, __VA_ARGS__);  \
     }                                                                                              \
     if (hwsuite_failed_) {                                                                         \
       ::hwsuite::detail::stop_test();                                                              \
     }                                                                                              \
   } while (false)
 
-#define HWSUITE_NO_THROW_(fatal, arguments, expression, ...)                                 \
-  do {                                                                                       \
-    bool hwsuite_failed_ = false;                                                            \
-    try {                                                                                    \
-      static_cast<void>(expression);                                                         \
-    } catch (...) {                                                                          \
-      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments, \
-                                                            false, true, __VA_ARGS__);       \
-    }                                                                                        \
-    if (hwsuite_failed_) {                                                                   \
-      ::hwsuite::detail::stop_test();                                                        \
-    }                                                                                        \
+// The same without a type: the text of any exception (what() of a std::exception, or a thrown
+// string) is judged; an exception without a text fails.
+#define HWSUITE_THROWS_TEXT_(fatal, test, failed, arguments, expression, text)                     \
+  do {                                                                                             \
+    bool hwsuite_failed_ = false;                                                                  \
+    try {                                                                                          \
+      static_cast<void>(expression);                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(                                       \
+          HWSUITE_SITE_(fatal), arguments, ::hwsuite::detail::Expected::any, false, HWSUITE_END_); \
+    } catch (...) {                                                                                \
+      if (!::hwsuite::detail::test(::hwsuite::detail::current_exception_text(), (text))) {         \
+        hwsuite_failed_ =                                                                          \
+            ::hwsuite::detail::failed(HWSUITE_SITE_(fatal), ::hwsuite::detail::Expected::any,      \
+                                      arguments, (text), HWSUITE_END_);                            \
+      }                                                                                            \
+    }                                                                                              \
+    if (hwsuite_failed_) {                                                                         \
+      ::hwsuite::detail::stop_test();                                                              \
+    }                                                                                              \
   } while (false)
+
+#define HWSUITE_NO_THROW_(fatal, arguments, expression, ...)                                      \
+  do {                                                                                            \
+    bool hwsuite_failed_ = false;                                                                 \
+    try {                                                                                         \
+      static_cast<void>(expression);                                                              \
+    } catch (...) {                                                                               \
+      hwsuite_failed_ = ::hwsuite::detail::exception_failed(HWSUITE_SITE_(fatal), arguments,      \
+                                                            ::hwsuite::detail::Expected::nothing, \
+                                                            true, __VA_ARGS__);                   \
+    }                                                                                             \
+    if (hwsuite_failed_) {                                                                        \
+      ::hwsuite::detail::stop_test();                                                             \
+    }                                                                                             \
+  } while (false)
+
+// ONE, TWO or MORE, by the number of arguments (up to 30): the exception checks written
+// without a type take one argument fewer, and no context.
+#define HWSUITE_ARGUMENT_COUNT_(...)                                                              \
+  HWSUITE_EXPAND_(HWSUITE_PICK_31ST_,                                                             \
+                  (__VA_ARGS__, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, \
+                   MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE, MORE,  \
+                   MORE, MORE, MORE, MORE, TWO, ONE, ))
+#define HWSUITE_PICK_31ST_(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, \
+                           a17, a18, a19, a20, a21, a22, a23, a24, a25, a26, a27, a28, a29, a30,  \
+                           chosen, ...)                                                           \
+  chosen
+#define HWSUITE_BY_COUNT_(prefix, ...) \
+  HWSUITE_LINE_CONCAT_(prefix, HWSUITE_ARGUMENT_COUNT_(__VA_ARGS__))
+
+#define HWSUITE_THROWS_ONE(fatal, arguments, expression) \
+  HWSUITE_THROWS_ANY_(fatal, arguments, expression)
+#define HWSUITE_THROWS_TWO(fatal, arguments, ...) \
+  HWSUITE_THROWS_(fatal, arguments, __VA_ARGS__, HWSUITE_END_)
+#define HWSUITE_THROWS_MORE HWSUITE_THROWS_TWO
+
+#define HWSUITE_THROWS_TEXT_ONE(fatal, test, failed, arguments, expression)                      \
+  static_assert(sizeof(arguments) == 0,                                                          \
+                "an exception check with a text takes (expression, text) or (expression, Type, " \
+                "text, context...)")
+#define HWSUITE_THROWS_TEXT_TWO(fatal, test, failed, arguments, expression, text) \
+  HWSUITE_THROWS_TEXT_(fatal, test, failed, arguments, expression, text)
+#define HWSUITE_THROWS_TEXT_MORE(fatal, test, failed, arguments, ...) \
+  HWSUITE_THROWS_WITH_(fatal, test, failed, arguments, __VA_ARGS__, HWSUITE_END_)
 
 // HW_ASSERT_THROWS(expression, Type, context...), HW_CHECK_THROWS: passes when `expression`
 // throws `Type` (or a class derived from it); a failure shows what was thrown instead, or that
-// nothing was.
-#define HW_ASSERT_THROWS(...) HWSUITE_THROWS_(true, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_THROWS(...) HWSUITE_THROWS_(false, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+// nothing was. Without a type, HW_CHECK_THROWS(expression) passes on any exception.
+#define HW_ASSERT_THROWS(...) \
+  HWSUITE_BY_COUNT_(HWSUITE_THROWS_, __VA_ARGS__)(true, #__VA_ARGS__, __VA_ARGS__)
+#define HW_CHECK_THROWS(...) \
+  HWSUITE_BY_COUNT_(HWSUITE_THROWS_, __VA_ARGS__)(false, #__VA_ARGS__, __VA_ARGS__)
 
 // HW_ASSERT_THROWS_WITH(expression, Type, text, context...), HW_CHECK_THROWS_WITH: ... and the
 // exception's what() contains `text` (a C string, or a matcher of <hwsuite/matchers.h>).
-#define HW_ASSERT_THROWS_WITH(...) \
-  HWSUITE_THROWS_WITH_(true, contains, what_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_THROWS_WITH(...) \
-  HWSUITE_THROWS_WITH_(false, contains, what_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+// Without a type, (expression, text): the text of any exception (what(), or a thrown string).
+#define HW_ASSERT_THROWS_WITH(...)                     \
+  HWSUITE_BY_COUNT_(HWSUITE_THROWS_TEXT_, __VA_ARGS__) \
+  (true, contains, what_failed, #__VA_ARGS__, __VA_ARGS__)
+#define HW_CHECK_THROWS_WITH(...)                      \
+  HWSUITE_BY_COUNT_(HWSUITE_THROWS_TEXT_, __VA_ARGS__) \
+  (false, contains, what_failed, #__VA_ARGS__, __VA_ARGS__)
 
 // HW_ASSERT_THROWS_MESSAGE(expression, Type, text, context...), HW_CHECK_THROWS_MESSAGE: ...
-// and the exception's what() is exactly `text`.
-#define HW_ASSERT_THROWS_MESSAGE(...) \
-  HWSUITE_THROWS_WITH_(true, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_THROWS_MESSAGE(...) \
-  HWSUITE_THROWS_WITH_(false, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__, HWSUITE_END_)
+// and the exception's what() is exactly `text`. Without a type, (expression, text), as
+// Catch2's and doctest's CHECK_THROWS_WITH.
+#define HW_ASSERT_THROWS_MESSAGE(...)                  \
+  HWSUITE_BY_COUNT_(HWSUITE_THROWS_TEXT_, __VA_ARGS__) \
+  (true, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__)
+#define HW_CHECK_THROWS_MESSAGE(...)                   \
+  HWSUITE_BY_COUNT_(HWSUITE_THROWS_TEXT_, __VA_ARGS__) \
+  (false, same_text, message_failed, #__VA_ARGS__, __VA_ARGS__)
 
 // HW_ASSERT_NO_THROW(expression, context...), HW_CHECK_NO_THROW: passes when `expression`
 // throws nothing; a failure shows what was thrown.

@@ -319,10 +319,10 @@ bool same_text(const char* what, const M& matcher) {
 }
 template <typename M, typename... Context,
           typename = typename std::enable_if<IsMatcher<M>::value>::type>
-bool what_failed(const CheckSite& site, const char* arguments, const M& matcher,
+bool what_failed(const CheckSite& site, Expected thrown, const char* arguments, const M& matcher,
                  const Context&... context) {
   CheckFailure failure(site);
-  write_exception_check(failure, arguments, true);
+  write_exception_check(failure, arguments, thrown);
   failure.expression(" with what() ");
   ValueWriter expected(failure.expression_value());
   matcher.describe(expected);
@@ -332,9 +332,9 @@ bool what_failed(const CheckSite& site, const char* arguments, const M& matcher,
 }
 template <typename M, typename... Context,
           typename = typename std::enable_if<IsMatcher<M>::value>::type>
-bool message_failed(const CheckSite& site, const char* arguments, const M& matcher,
+bool message_failed(const CheckSite& site, Expected thrown, const char* arguments, const M& matcher,
                     const Context&... context) {
-  return what_failed(site, arguments, matcher, context...);
+  return what_failed(site, thrown, arguments, matcher, context...);
 }
 
 }  // namespace detail

@@ -211,7 +211,7 @@ void describe_current_exception(ValueText& text) {
   }
 }
 
-void write_exception_check(CheckFailure& failure, const char* arguments, bool names_type) {
+void write_exception_check(CheckFailure& failure, const char* arguments, Expected expected) {
   // The first two macro arguments: the preprocessor splits at commas outside parentheses (not
   // braces or angle brackets), and commas in literals do not count.
   std::string_view parts[2];
@@ -248,9 +248,18 @@ void write_exception_check(CheckFailure& failure, const char* arguments, bool na
       rest.remove_prefix(1);
     }
   }
-  const std::string expression = names_type
-                                     ? std::string(parts[0]) + " throws " + std::string(parts[1])
-                                     : std::string(parts[0]) + " does not throw";
+  std::string expression(parts[0]);
+  switch (expected) {
+    case Expected::nothing:
+      expression += " does not throw";
+      break;
+    case Expected::type:
+      expression += " throws " + std::string(parts[1]);
+      break;
+    case Expected::any:
+      expression += " throws an exception";
+      break;
+  }
   failure.expression(expression.c_str());
 }
 
@@ -267,6 +276,25 @@ bool contains(const char* text, const char* part) {
 
 bool same_text(const char* text, const char* expected) {
   return text != nullptr && expected != nullptr && std::strcmp(text, expected) == 0;
+}
+
+const char* current_exception_text() {
+  thread_local std::string text;
+  const ThrownException thrown = describe_thrown_exception();
+  if (!thrown.has_text) {
+    return nullptr;
+  }
+  text = thrown.text;
+  return text.c_str();
+}
+
+void pass_stop_through() {
+  try {
+    throw;
+  } catch (const TestStop&) {
+    throw;
+  } catch (...) {
+  }
 }
 
 namespace {
