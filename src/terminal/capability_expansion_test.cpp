@@ -1,6 +1,6 @@
 #include "terminal/capability_expansion.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <cstdint>
 #include <limits>
@@ -9,6 +9,8 @@
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(terminal::capability_expansion);
 
 using namespace std::string_literals;
 
@@ -32,13 +34,22 @@ Expected<std::string, std::string> expand(std::string_view capability,
   return expand_capability(capability, parameters, variables);
 }
 
+// For the context of a check on an expansion, which is evaluated whether or not the check
+// fails: the error of one that failed, the text of one that did not, else nothing.
+std::string error_of(const Expected<std::string, std::string>& result) {
+  return result ? std::string() : result.error();
+}
+std::string text_of(const Expected<std::string, std::string>& result) {
+  return result ? *result : std::string();
+}
+
 struct ExpansionCase {
   std::string capability;
   std::vector<std::int32_t> parameters;
   std::string expected;
 };
 
-TEST(ExpandCapability, ExpandsItems) {
+HW_TEST(expands_items) {
   const ExpansionCase cases[] = {
       // Plain text, "%%" and bytes of every value pass through.
       {"", {}, ""},
@@ -140,14 +151,14 @@ TEST(ExpandCapability, ExpandsItems) {
       {"x%?%{1}%tA%eB", {}, "xA"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.capability);
+    HW_CAPTURE(c.capability);
     const auto result = expand(c.capability, c.parameters);
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(*result, c.expected);
+    HW_ASSERT(result, error_of(result));
+    HW_CHECK_EQ(*result, c.expected);
   }
 }
 
-TEST(ExpandCapability, ReportsTheFirstError) {
+HW_TEST(reports_the_first_error) {
   const ExpansionCase cases[] = {
       {"%d", {}, "stack is empty"},
       {"abc%c", {}, "stack is empty"},
@@ -196,36 +207,36 @@ TEST(ExpandCapability, ReportsTheFirstError) {
       {"%p0%Q", {}, "bad param number"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.capability);
+    HW_CAPTURE(c.capability);
     const auto result = expand(c.capability, c.parameters);
-    ASSERT_FALSE(result) << *result;
-    EXPECT_EQ(result.error(), c.expected);
+    HW_ASSERT(!result, text_of(result));
+    HW_CHECK_EQ(result.error(), c.expected);
   }
 }
 
-TEST(ExpandCapability, VariablesPersistAcrossExpansions) {
+HW_TEST(variables_persist_across_expansions) {
   CapabilityVariables variables;
   const std::vector<std::int32_t> parameters{30, 12};
   const auto stored = expand_capability("%p1%PA%p2%Pz%gA%gz%-%d", parameters, variables);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(*stored, "18");
-  EXPECT_EQ(variables.static_variables[0], 30);
-  EXPECT_EQ(variables.dynamic_variables[25], 12);
+  HW_ASSERT(stored);
+  HW_CHECK_EQ(*stored, "18");
+  HW_CHECK_EQ(variables.static_variables[0], 30);
+  HW_CHECK_EQ(variables.dynamic_variables[25], 12);
   // A later expansion sees them, and unset ones read 0.
   const auto read = expand_capability("%gA%d,%gz%d,%gB%d,%ga%d", {}, variables);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(*read, "30,12,0,0");
+  HW_ASSERT(read);
+  HW_CHECK_EQ(*read, "30,12,0,0");
 }
 
-TEST(ExpandCapability, VariablesKeepValuesStoredBeforeAnError) {
+HW_TEST(variables_keep_values_stored_before_an_error) {
   CapabilityVariables variables;
   const auto result = expand_capability("%{5}%Pm%{7}%PM%{9}%PZ%Q%{1}%Pa", {}, variables);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "unrecognized format option Q");
-  EXPECT_EQ(variables.dynamic_variables[12], 5);
-  EXPECT_EQ(variables.static_variables[12], 7);
-  EXPECT_EQ(variables.static_variables[25], 9);
-  EXPECT_EQ(variables.dynamic_variables[0], 0);
+  HW_ASSERT(!result);
+  HW_CHECK_EQ(result.error(), "unrecognized format option Q");
+  HW_CHECK_EQ(variables.dynamic_variables[12], 5);
+  HW_CHECK_EQ(variables.static_variables[12], 7);
+  HW_CHECK_EQ(variables.static_variables[25], 9);
+  HW_CHECK_EQ(variables.dynamic_variables[0], 0);
 }
 
 // `count` copies of `fill`, then `tail`: the shape of a padded conversion.
@@ -235,7 +246,7 @@ std::string padded(std::size_t count, char fill, std::string_view tail) {
 
 constexpr std::size_t k_bound = k_max_format_count;
 
-TEST(ExpandCapability, HonoursLargeCountsAndTakesLargerOnesAsTheBound) {
+HW_TEST(honours_large_counts_and_takes_larger_ones_as_the_bound) {
   struct Case {
     std::string capability;
     std::int32_t parameter;
@@ -259,16 +270,16 @@ TEST(ExpandCapability, HonoursLargeCountsAndTakesLargerOnesAsTheBound) {
       {"%p1%:-18446744073709551615.18446744073709551615d", 3, padded(k_bound - 1, '0', "3")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.capability);
+    HW_CAPTURE(c.capability);
     const auto result = expand(c.capability, {c.parameter});
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(result->size(), c.expected.size());
-    // Compared as a fact, not with EXPECT_EQ, so that a failure does not print megabytes.
-    EXPECT_TRUE(*result == c.expected);
+    HW_ASSERT(result, error_of(result));
+    HW_CHECK_EQ(result->size(), c.expected.size());
+    // Compared in parentheses, as one fact, so that a failure does not print megabytes.
+    HW_CHECK((*result == c.expected));
   }
 }
 
-TEST(ExpandCapability, OutputStopsGrowingAtItsBoundWithoutAnError) {
+HW_TEST(output_stops_growing_at_its_bound_without_an_error) {
   const std::string wide = padded(k_bound - 1, ' ', "1");
   std::string capability;
   for (std::size_t i = 0; i * k_bound <= k_max_expansion_size; ++i) {
@@ -276,19 +287,19 @@ TEST(ExpandCapability, OutputStopsGrowingAtItsBoundWithoutAnError) {
   }
   // Text, %c and %% past the bound are dropped too, but the items still take effect.
   const auto full = expand(capability + "tail%p1%c%%%p1%PA%gA%d", {1});
-  ASSERT_TRUE(full) << full.error();
-  ASSERT_EQ(full->size(), k_max_expansion_size);
-  EXPECT_TRUE(full->substr(0, wide.size()) == wide);
-  EXPECT_TRUE(full->substr(k_max_expansion_size - wide.size()) == wide);
+  HW_ASSERT(full, error_of(full));
+  HW_ASSERT_EQ(full->size(), k_max_expansion_size);
+  HW_CHECK((full->substr(0, wide.size()) == wide));
+  HW_CHECK((full->substr(k_max_expansion_size - wide.size()) == wide));
 
   CapabilityVariables variables;
   const auto failed = expand_capability(capability + "%p1%PA%Q", std::vector{7}, variables);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "unrecognized format option Q");
-  EXPECT_EQ(variables.static_variables[0], 7);
+  HW_ASSERT(!failed);
+  HW_CHECK_EQ(failed.error(), "unrecognized format option Q");
+  HW_CHECK_EQ(variables.static_variables[0], 7);
 }
 
-TEST(ExpandCapability, StackHasNoFixedLimit) {
+HW_TEST(stack_has_no_fixed_limit) {
   std::string capability;
   for (int i = 0; i < 10000; ++i) {
     capability += "%{1}";
@@ -298,8 +309,8 @@ TEST(ExpandCapability, StackHasNoFixedLimit) {
   }
   capability += "%d";
   const auto result = expand(capability, {});
-  ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(*result, "10000");
+  HW_ASSERT(result, error_of(result));
+  HW_CHECK_EQ(*result, "10000");
 }
 
 struct NumberCase {
@@ -309,7 +320,7 @@ struct NumberCase {
   std::string expected;
 };
 
-TEST(FormatNumber, ConvertsWithFlags) {
+HW_TEST(converts_with_flags) {
   const NumberCase cases[] = {
       {42, Conversion::d, {}, "42"},
       {-42, Conversion::d, {}, "-42"},
@@ -357,14 +368,14 @@ TEST(FormatNumber, ConvertsWithFlags) {
       {5, Conversion::d, {.width = 4, .left = true, .space = true}, " 5  "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
+    HW_CAPTURE(c.expected);
     const auto result = format_number(c.number, c.conversion, c.flags);
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(*result, c.expected);
+    HW_ASSERT(result, error_of(result));
+    HW_CHECK_EQ(*result, c.expected);
   }
 }
 
-TEST(FormatNumber, TakesCountsPastTheBoundAsTheBound) {
+HW_TEST(takes_counts_past_the_bound_as_the_bound) {
   const NumberCase cases[] = {
       {1, Conversion::d, {.width = 65535}, padded(65534, ' ', "1")},
       {1, Conversion::o, {.precision = 65536, .alternate = true}, padded(65535, '0', "1")},
@@ -377,15 +388,15 @@ TEST(FormatNumber, TakesCountsPastTheBoundAsTheBound) {
        padded(k_bound - 1, '0', "1")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected.size());
+    HW_INFO("expected size ", c.expected.size());
     const auto result = format_number(c.number, c.conversion, c.flags);
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(result->size(), c.expected.size());
-    EXPECT_TRUE(*result == c.expected);
+    HW_ASSERT(result, error_of(result));
+    HW_CHECK_EQ(result->size(), c.expected.size());
+    HW_CHECK((*result == c.expected));
   }
 }
 
-TEST(FormatNumber, Fails) {
+HW_TEST(fails) {
   const NumberCase cases[] = {
       {1, Conversion::s, {}, "non-number on stack with %s"},
       {1, Conversion::s, {.width = 1u << 20}, "non-number on stack with %s"},
@@ -395,10 +406,10 @@ TEST(FormatNumber, Fails) {
        "non-number on stack with %s"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
+    HW_CAPTURE(c.expected);
     const auto result = format_number(c.number, c.conversion, c.flags);
-    ASSERT_FALSE(result) << *result;
-    EXPECT_EQ(result.error(), c.expected);
+    HW_ASSERT(!result, text_of(result));
+    HW_CHECK_EQ(result.error(), c.expected);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "terminal/colour_capabilities.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -13,11 +13,13 @@
 namespace hwsuite {
 namespace {
 
+HW_SUITE(terminal::colour_capabilities);
+
 using namespace std::string_literals;
 
 std::optional<std::string> no_home() { return std::nullopt; }
 
-TEST(ColourCapabilities, OfADescription) {
+HW_TEST(of_a_description) {
   TerminalDescription description;
   description.set_number("colors", 8);
   description.set_number("cols", 80);
@@ -25,12 +27,12 @@ TEST(ColourCapabilities, OfADescription) {
   description.set_string("sgr0", "");
   description.set_string("bell", "\x07");
   const ColourCapabilities expected{8, "<af>", std::nullopt, "", std::nullopt, std::nullopt};
-  EXPECT_TRUE(colour_capabilities(description) == expected);
+  HW_CHECK(colour_capabilities(description) == expected);
 }
 
 // The terminal writer reads the colour capabilities where the full description would have
 // been read: the same file, the same failures, the same fallback.
-TEST(ReadColourCapabilities, FindsAndFailsAsTheWholeDescriptionDoes) {
+HW_TEST(finds_and_fails_as_the_whole_description_does) {
   TemporaryDirectory dir;
   std::vector<std::uint16_t> offsets(361, 0xFFFF);
   offsets[39] = 0;        // sgr0
@@ -43,9 +45,10 @@ TEST(ReadColourCapabilities, FindsAndFailsAsTheWholeDescriptionDoes) {
                                           .bytes());
   write_file(dir / "good/b/broken", "not a description");
   std::filesystem::create_directories(dir / "good/f");
-  ASSERT_EQ(::mkfifo((dir / "good/f/fifo").c_str(), 0600), 0);
+  HW_ASSERT_EQ(::mkfifo((dir / "good/f/fifo").c_str(), 0600), 0);
   const std::string good = dir / "good";
 
+  // The environments name the temporary directory, so the cases are made here, in a loop.
   const struct {
     const char* what;
     Environment environment;
@@ -67,26 +70,26 @@ TEST(ReadColourCapabilities, FindsAndFailsAsTheWholeDescriptionDoes) {
       {"the system's xterm-256color", Environment{{"TERM", "xterm-256color"}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    HW_INFO(c.what);
     const auto whole = read_terminal_description(c.environment, no_home);
     const auto colours = read_colour_capabilities(c.environment, no_home);
-    ASSERT_EQ(colours.has_value(), whole.has_value());
+    HW_ASSERT_EQ(colours.has_value(), whole.has_value());
     if (whole) {
-      EXPECT_TRUE(*colours == colour_capabilities(*whole));
+      HW_CHECK(*colours == colour_capabilities(*whole));
     } else {
-      EXPECT_EQ(colours.error(), whole.error());
+      HW_CHECK_EQ(colours.error(), whole.error());
     }
   }
 
   const auto found =
       read_colour_capabilities(Environment{{"TERM", "coloured"}, {"TERMINFO", good}}, no_home);
-  ASSERT_TRUE(found);
-  EXPECT_TRUE(*found == (ColourCapabilities{16, "<%p1%d>", "", "<0>", std::nullopt, std::nullopt}));
+  HW_ASSERT(found);
+  HW_CHECK(*found == (ColourCapabilities{16, "<%p1%d>", "", "<0>", std::nullopt, std::nullopt}));
   const auto fallback = read_colour_capabilities(
       Environment{{"TERM", "nonesuch"}, {"TERMINFO_DIRS", good}, {"MSYSCON", "mintty.exe"}},
       no_home);
-  ASSERT_TRUE(fallback);
-  EXPECT_TRUE(*fallback == colour_capabilities(mintty_description()));
+  HW_ASSERT(fallback);
+  HW_CHECK(*fallback == colour_capabilities(mintty_description()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "terminal/compiled_description.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +13,8 @@
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(terminal::compiled_description);
 
 using namespace std::string_literals;
 using Count = DescriptionBytes::Count;
@@ -66,24 +68,24 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(ParseCompiledDescription, ReadsEverySection) {
+HW_TEST(reads_every_section) {
   const auto description = parse(full_file());
-  ASSERT_TRUE(description);
-  EXPECT_EQ(description->names, (std::vector<std::string>{"full", "a test terminal"}));
-  EXPECT_FALSE(description->boolean("bw"));
-  EXPECT_TRUE(description->boolean("am"));
-  EXPECT_FALSE(description->boolean("xsb"));
-  EXPECT_EQ(description->number("cols"), 80u);
-  EXPECT_EQ(description->number("it"), std::nullopt);
-  EXPECT_EQ(description->number("lines"), 24u);
-  EXPECT_EQ(description->string("cbt"), std::nullopt);
-  EXPECT_EQ(description->string("bell"), "\x07");
-  EXPECT_EQ(description->string("cr"), "");
-  EXPECT_EQ(description->string("csr"), "\x1b[m");
-  EXPECT_EQ(description->string("tbc"), std::nullopt);  // beyond the offset count
+  HW_ASSERT(description);
+  HW_CHECK_EQ(description->names, (std::vector<std::string>{"full", "a test terminal"}));
+  HW_CHECK(!description->boolean("bw"));
+  HW_CHECK(description->boolean("am"));
+  HW_CHECK(!description->boolean("xsb"));
+  HW_CHECK_EQ(description->number("cols"), 80u);
+  HW_CHECK_EQ(description->number("it"), std::nullopt);
+  HW_CHECK_EQ(description->number("lines"), 24u);
+  HW_CHECK_EQ(description->string("cbt"), std::nullopt);
+  HW_CHECK_EQ(description->string("bell"), "\x07");
+  HW_CHECK_EQ(description->string("cr"), "");
+  HW_CHECK_EQ(description->string("csr"), "\x1b[m");
+  HW_CHECK_EQ(description->string("tbc"), std::nullopt);  // beyond the offset count
 }
 
-TEST(ParseCompiledDescription, SplitsNamesAtEveryBar) {
+HW_TEST(splits_names_at_every_bar) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"dumb", {"dumb"}},
       {"a|b|long name", {"a", "b", "long name"}},
@@ -95,111 +97,117 @@ TEST(ParseCompiledDescription, SplitsNamesAtEveryBar) {
       {"t\xc3\xa9rm|\xf0\x9f\x98\x80", {"t\xc3\xa9rm", "\xf0\x9f\x98\x80"}},
   };
   for (const auto& [section, names] : cases) {
-    SCOPED_TRACE(section);
+    HW_CAPTURE(section);
     const auto description = parse(DescriptionBytes().names(section));
-    ASSERT_TRUE(description);
-    EXPECT_EQ(description->names, names);
+    HW_ASSERT(description);
+    HW_CHECK_EQ(description->names, names);
   }
 }
 
-TEST(ParseCompiledDescription, OnlyTheValueOneTurnsABooleanOn) {
+HW_TEST(only_the_value_one_turns_a_boolean_on) {
   const auto description = parse(DescriptionBytes().booleans({1, 2, 0xFF, 0, 1}));
-  ASSERT_TRUE(description);
+  HW_ASSERT(description);
   const bool expected[] = {true, false, false, false, true};
   for (std::size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(description->boolean_at(i), expected[i]) << i;
+    HW_CHECK_EQ(description->boolean_at(i), expected[i], "boolean ", i);
   }
 }
 
-TEST(ParseCompiledDescription, SkipsThePaddingByteAfterAnOddNamesAndBooleans) {
+HW_TEST(skips_the_padding_byte_after_an_odd_names_and_booleans) {
   // "ab" with its NUL is 3 bytes: odd, so a padding byte precedes the numbers.
   const auto odd = parse(DescriptionBytes().names("ab").padding('\x55').numbers({80}));
-  ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->number("cols"), 80u);
+  HW_ASSERT(odd);
+  HW_CHECK_EQ(odd->number("cols"), 80u);
   // 3 + 1 boolean is even: no padding.
   const auto even = parse(DescriptionBytes().names("ab").booleans({1}).numbers({80}));
-  ASSERT_TRUE(even);
-  EXPECT_EQ(even->number("cols"), 80u);
+  HW_ASSERT(even);
+  HW_CHECK_EQ(even->number("cols"), 80u);
   // 4 + 1 boolean is odd again.
   const auto odd_booleans =
       parse(DescriptionBytes().names("abc").booleans({1}).padding('\x01').numbers({80}));
-  ASSERT_TRUE(odd_booleans);
-  EXPECT_EQ(odd_booleans->number("cols"), 80u);
+  HW_ASSERT(odd_booleans);
+  HW_CHECK_EQ(odd_booleans->number("cols"), 80u);
 }
 
-TEST(ParseCompiledDescription, NumbersOfEitherWidth) {
+HW_TEST(numbers_of_either_width) {
   std::vector<std::uint32_t> numbers(14, 0xFFFFFFFF);
   numbers[0] = 0xFFFE;
   numbers[1] = 0xFFFF;
   numbers[2] = 0;
   numbers[13] = 16777216;  // colors
   const auto wide = parse(DescriptionBytes().magic_32bit().numbers(numbers));
-  ASSERT_TRUE(wide);
-  EXPECT_EQ(wide->number("cols"), 0xFFFEu);
-  EXPECT_EQ(wide->number("it"), 0xFFFFu);  // all ones only in 32 bits means absent
-  EXPECT_EQ(wide->number("lines"), 0u);
-  EXPECT_EQ(wide->number("lm"), std::nullopt);
-  EXPECT_EQ(wide->number("colors"), 16777216u);
+  HW_ASSERT(wide);
+  HW_CHECK_EQ(wide->number("cols"), 0xFFFEu);
+  HW_CHECK_EQ(wide->number("it"), 0xFFFFu);  // all ones only in 32 bits means absent
+  HW_CHECK_EQ(wide->number("lines"), 0u);
+  HW_CHECK_EQ(wide->number("lm"), std::nullopt);
+  HW_CHECK_EQ(wide->number("colors"), 16777216u);
 
   // The same list 16 bits wide: 0xFFFE is kept, 0xFFFF is absent.
   const auto narrow = parse(DescriptionBytes().magic_16bit().numbers(numbers));
-  ASSERT_TRUE(narrow);
-  EXPECT_EQ(narrow->number("cols"), 65534u);
-  EXPECT_EQ(narrow->number("it"), std::nullopt);
-  EXPECT_EQ(narrow->number("lines"), 0u);
-  EXPECT_EQ(narrow->number("colors"), 0u);  // 16777216 truncated to 16 bits
-  EXPECT_EQ(parse(DescriptionBytes().numbers({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}))
-                ->number("colors"),
-            std::nullopt);
+  HW_ASSERT(narrow);
+  HW_CHECK_EQ(narrow->number("cols"), 65534u);
+  HW_CHECK_EQ(narrow->number("it"), std::nullopt);
+  HW_CHECK_EQ(narrow->number("lines"), 0u);
+  HW_CHECK_EQ(narrow->number("colors"), 0u);  // 16777216 truncated to 16 bits
+  HW_CHECK_EQ(parse(DescriptionBytes().numbers({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}))
+                  ->number("colors"),
+              std::nullopt);
 }
 
-TEST(ParseCompiledDescription, StringOffsets) {
+HW_TEST(string_offsets) {
   const auto description =
       parse(DescriptionBytes().offsets({4, 0xFFFE, 0xFFFF, 1, 0, 3}).table("abc\0de\0"s));
-  ASSERT_TRUE(description);
-  EXPECT_EQ(description->string_at(0), "de");
-  EXPECT_EQ(description->string_at(1), "");  // present and empty
-  EXPECT_EQ(description->string_at(2), std::nullopt);
-  EXPECT_EQ(description->string_at(3), "bc");  // from inside another value
-  EXPECT_EQ(description->string_at(4), "abc");
-  EXPECT_EQ(description->string_at(5), "");  // offset of a NUL
+  HW_ASSERT(description);
+  HW_CHECK_EQ(description->string_at(0), "de");
+  HW_CHECK_EQ(description->string_at(1), "");  // present and empty
+  HW_CHECK_EQ(description->string_at(2), std::nullopt);
+  HW_CHECK_EQ(description->string_at(3), "bc");  // from inside another value
+  HW_CHECK_EQ(description->string_at(4), "abc");
+  HW_CHECK_EQ(description->string_at(5), "");  // offset of a NUL
 }
 
-TEST(ParseCompiledDescription, NoOffsetsMeansNoTableIsRead) {
+HW_TEST(no_offsets_means_no_table_is_read) {
   // The table size is not 0 but no offset is declared: the file may end after the numbers.
   const std::string file = DescriptionBytes().numbers({80}).count(Count::table_size, 100).bytes();
   ScriptedSource source(file);
   const auto description = parse_compiled_description(source);
-  ASSERT_TRUE(description);
-  EXPECT_EQ(description->number("cols"), 80u);
-  EXPECT_EQ(description->string("bell"), std::nullopt);
-  EXPECT_EQ(source.position, file.size());
+  HW_ASSERT(description);
+  HW_CHECK_EQ(description->number("cols"), 80u);
+  HW_CHECK_EQ(description->string("bell"), std::nullopt);
+  HW_CHECK_EQ(source.position, file.size());
 }
 
-TEST(ParseCompiledDescription, MinusOneCountsAsZero) {
+HW_TEST(minus_one_counts_as_zero) {
   for (const Count count : {Count::booleans, Count::numbers, Count::offsets, Count::table_size}) {
-    SCOPED_TRACE(static_cast<int>(count));
-    EXPECT_TRUE(parse(DescriptionBytes().count(count, -1)));
+    HW_INFO("count ", static_cast<int>(count));
+    HW_CHECK(parse(DescriptionBytes().count(count, -1)));
   }
   // A names size of -1 is 0, which is refused.
-  EXPECT_FALSE(parse(DescriptionBytes().names("").count(Count::names_size, -1)));
+  HW_CHECK(!parse(DescriptionBytes().names("").count(Count::names_size, -1)));
 }
 
-TEST(ParseCompiledDescription, AcceptsCountsAtTheirLimits) {
+HW_TEST(accepts_counts_at_their_limits) {
   const auto description = parse(DescriptionBytes()
                                      .booleans(std::vector<std::uint8_t>(44, 1))
                                      .numbers(std::vector<std::uint32_t>(39, 7))
                                      .offsets(std::vector<std::uint16_t>(414, 0))
                                      .table("x\0"s));
-  ASSERT_TRUE(description);
-  EXPECT_TRUE(description->boolean("OTxr"));
-  EXPECT_EQ(description->number("OTkn"), 7u);
-  EXPECT_EQ(description->string("box1"), "x");
+  HW_ASSERT(description);
+  HW_CHECK(description->boolean("OTxr"));
+  HW_CHECK_EQ(description->number("OTkn"), 7u);
+  HW_CHECK_EQ(description->string("box1"), "x");
 }
 
-TEST(ParseCompiledDescription, Refusals) {
+// A file that both parsers refuse, named by what is wrong with it.
+struct Refusal {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<Refusal> refused_files() {
   const std::string valid = full_file().bytes();
-  const std::pair<std::string_view, std::string> cases[] = {
+  return {
       {"empty file", ""},
       {"magic only", valid.substr(0, 2)},
       {"unknown magic", DescriptionBytes().magic(0433).bytes()},
@@ -224,50 +232,51 @@ TEST(ParseCompiledDescription, Refusals) {
       {"table shorter than declared",
        DescriptionBytes().offsets({0}).table("a\0"s).count(Count::table_size, 3).bytes()},
   };
-  for (const auto& [what, bytes] : cases) {
-    EXPECT_FALSE(parse_compiled_description(bytes)) << what;
-    EXPECT_FALSE(parse_colour_capabilities(bytes)) << what;
-  }
 }
 
-TEST(ParseCompiledDescription, RefusesEveryTruncation) {
+HW_TEST_EACH(refusals, refused_files, refusal) {
+  HW_CHECK(!parse_compiled_description(refusal.bytes));
+  HW_CHECK(!parse_colour_capabilities(refusal.bytes));
+}
+
+HW_TEST(refuses_every_truncation) {
   std::string file = full_file().trailing("").bytes();
-  ASSERT_TRUE(parse_compiled_description(file));
+  HW_ASSERT(parse_compiled_description(file));
   for (std::size_t size = 0; size < file.size(); ++size) {
-    EXPECT_FALSE(parse_compiled_description(std::string_view(file).substr(0, size))) << size;
-    EXPECT_FALSE(parse_colour_capabilities(std::string_view(file).substr(0, size))) << size;
+    HW_CHECK(!parse_compiled_description(std::string_view(file).substr(0, size)), "size ", size);
+    HW_CHECK(!parse_colour_capabilities(std::string_view(file).substr(0, size)), "size ", size);
   }
 }
 
-TEST(ParseCompiledDescription, AsksForNothingBeyondTheStringTable) {
+HW_TEST(asks_for_nothing_beyond_the_string_table) {
   const DescriptionBytes file = full_file();
   const std::size_t needed =
       file.bytes().size() - std::string("extended section, never read").size();
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, SIZE_MAX}) {
-    SCOPED_TRACE(chunk);
+    HW_INFO("chunk ", chunk);
     ScriptedSource source(file.bytes(), chunk);
-    ASSERT_TRUE(parse_compiled_description(source));
-    EXPECT_EQ(source.position, needed);
+    HW_ASSERT(parse_compiled_description(source));
+    HW_CHECK_EQ(source.position, needed);
     std::size_t asked_before = 0;
     for (const std::size_t request : source.requests) {
-      EXPECT_GT(request, 0u);
-      EXPECT_LE(request, needed - std::min(needed, asked_before));
+      HW_CHECK_GT(request, 0u);
+      HW_CHECK_LE(request, needed - std::min(needed, asked_before));
       asked_before += std::min(request, chunk);
     }
   }
 }
 
-TEST(ParseCompiledDescription, ReadErrorFails) {
+HW_TEST(read_error_fails) {
   const std::string file = full_file().bytes();
   for (const std::size_t fail_after : {std::size_t{0}, std::size_t{12}, std::size_t{40}}) {
     ScriptedSource source(file, 7, fail_after);
-    EXPECT_FALSE(parse_compiled_description(source)) << fail_after;
+    HW_CHECK(!parse_compiled_description(source), "failing after ", fail_after);
     ScriptedSource colour_source(file, 7, fail_after);
-    EXPECT_FALSE(parse_colour_capabilities(colour_source)) << fail_after;
+    HW_CHECK(!parse_colour_capabilities(colour_source), "failing after ", fail_after);
   }
 }
 
-TEST(ParseCompiledDescription, SectionsLargerThanTheBuffer) {
+HW_TEST(sections_larger_than_the_buffer) {
   // Names and table both longer than the buffer, read in chunks that split everything.
   const std::string long_name(9000, 'n');
   std::string table(20000, 'v');
@@ -280,35 +289,35 @@ TEST(ParseCompiledDescription, SectionsLargerThanTheBuffer) {
                                .table(table)
                                .bytes();
   const auto whole = parse_compiled_description(file);
-  ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->names, (std::vector<std::string>{long_name, "short"}));
-  EXPECT_EQ(whole->string_at(0), std::string(100, 'v'));
-  EXPECT_EQ(whole->string_at(1), std::string(999, 'v'));
-  EXPECT_EQ(whole->string_at(2), std::string(19898, 'v'));
+  HW_ASSERT(whole);
+  HW_CHECK_EQ(whole->names, (std::vector<std::string>{long_name, "short"}));
+  HW_CHECK_EQ(whole->string_at(0), std::string(100, 'v'));
+  HW_CHECK_EQ(whole->string_at(1), std::string(999, 'v'));
+  HW_CHECK_EQ(whole->string_at(2), std::string(19898, 'v'));
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{4097}, std::size_t{8191}}) {
     ScriptedSource source(file, chunk);
     const auto chunked = parse_compiled_description(source);
-    ASSERT_TRUE(chunked) << chunk;
-    EXPECT_TRUE(*chunked == *whole) << chunk;
+    HW_ASSERT(chunked, "chunk ", chunk);
+    HW_CHECK(*chunked == *whole, "chunk ", chunk);
     for (const std::size_t request : source.requests) {
-      EXPECT_LE(request, k_description_buffer_size);
+      HW_CHECK_LE(request, k_description_buffer_size);
     }
   }
 }
 
 // Compares with a file of the machine's terminal database.
-TEST(ParseCompiledDescription, RealFileReadInSmallPieces) {
+HW_TEST(real_file_read_in_small_pieces) {
   const std::string file = read_file("/lib/terminfo/x/xterm-256color");
   if (file.empty()) {
     HWSUITE_SKIP_UNLESS_CI("this machine has no /lib/terminfo/x/xterm-256color");
   }
   const auto whole = parse_compiled_description(file);
-  ASSERT_TRUE(whole);
+  HW_ASSERT(whole);
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
     ScriptedSource source(file, chunk);
     const auto chunked = parse_compiled_description(source);
-    ASSERT_TRUE(chunked);
-    EXPECT_TRUE(*chunked == *whole) << chunk;
+    HW_ASSERT(chunked);
+    HW_CHECK(*chunked == *whole, "chunk ", chunk);
   }
 }
 
@@ -332,15 +341,17 @@ std::vector<std::uint32_t> colors_number(std::uint32_t colors) {
   return numbers;
 }
 
-TEST(ParseColourCapabilities, TakesEachCapabilityFromItsPosition) {
+struct ColourFileCase {
+  const char* name;
+  DescriptionBytes file;
+  ColourCapabilities expected;
+};
+
+std::vector<ColourFileCase> colour_file_cases() {
   const std::string table = "<af>\0<ab>\0<sgr>\0<op>\0"s;
   std::vector<std::uint16_t> before_setab = colour_offsets(0, 0, 0, 0, 0);
   before_setab.resize(360);
-  const struct {
-    const char* what;
-    DescriptionBytes file;
-    ColourCapabilities expected;
-  } cases[] = {
+  return {
       {"all present, sgr0 empty",
        DescriptionBytes()
            .numbers(colors_number(256))
@@ -359,19 +370,19 @@ TEST(ParseColourCapabilities, TakesEachCapabilityFromItsPosition) {
        DescriptionBytes().numbers({80, 1}).offsets(before_setab).table("x\0"s),
        {std::nullopt, "x", std::nullopt, "x", "x", "x"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto capabilities = parse_colour_capabilities(c.file.bytes());
-    ASSERT_TRUE(capabilities);
-    EXPECT_TRUE(*capabilities == c.expected);
-    // The whole description has the same values.
-    const auto description = parse(c.file);
-    ASSERT_TRUE(description);
-    EXPECT_TRUE(colour_capabilities(*description) == c.expected);
-  }
 }
 
-TEST(ParseColourCapabilities, AgreesWithTheWholeDescription) {
+HW_TEST_EACH(takes_each_capability_from_its_position, colour_file_cases, c) {
+  const auto capabilities = parse_colour_capabilities(c.file.bytes());
+  HW_ASSERT(capabilities);
+  HW_CHECK(*capabilities == c.expected);
+  // The whole description has the same values.
+  const auto description = parse(c.file);
+  HW_ASSERT(description);
+  HW_CHECK(colour_capabilities(*description) == c.expected);
+}
+
+HW_TEST(agrees_with_the_whole_description) {
   std::string large_table(20000, 'v');
   large_table[19999] = '\0';
   large_table[100] = '\0';
@@ -391,14 +402,15 @@ TEST(ParseColourCapabilities, AgreesWithTheWholeDescription) {
     }
   }
   for (const std::string& file : files) {
-    SCOPED_TRACE(file.substr(12, 20));
+    const std::string start_of_names = file.substr(12, 20);
+    HW_CAPTURE(start_of_names);
     const auto description = parse_compiled_description(file);
-    ASSERT_TRUE(description);
+    HW_ASSERT(description);
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{4097}, SIZE_MAX}) {
       ScriptedSource source(file, chunk);
       const auto capabilities = parse_colour_capabilities(source);
-      ASSERT_TRUE(capabilities) << chunk;
-      EXPECT_TRUE(*capabilities == colour_capabilities(*description)) << chunk;
+      HW_ASSERT(capabilities, "chunk ", chunk);
+      HW_CHECK(*capabilities == colour_capabilities(*description), "chunk ", chunk);
     }
   }
 }

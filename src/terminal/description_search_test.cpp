@@ -1,6 +1,6 @@
 #include "terminal/description_search.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +19,8 @@
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(terminal::description_search);
 
 using namespace std::string_literals;
 
@@ -58,7 +60,7 @@ std::string climbing_to(std::string_view path) {
   return name;
 }
 
-TEST(FindDescriptionFile, TriesTerminfoThenTerminfoDirsInOrder) {
+HW_TEST(tries_terminfo_then_terminfo_dirs_in_order) {
   TemporaryDirectory dir;
   const std::string first = dir / "a/h/hwsuite-test-terminal";
   const std::string second = dir / "b/h/hwsuite-test-terminal";
@@ -68,86 +70,86 @@ TEST(FindDescriptionFile, TriesTerminfoThenTerminfoDirsInOrder) {
   HomeLookup home;
   const std::string dirs = dir / "missing:" + dir / "b:" + dir / "c";
 
-  EXPECT_EQ(
+  HW_CHECK_EQ(
       find_description_file(k_name, Environment{{"TERMINFO", dir / "a"}, {"TERMINFO_DIRS", dirs}},
                             home.function()),
       second);
   write_file(first, "");
-  EXPECT_EQ(
+  HW_CHECK_EQ(
       find_description_file(k_name, Environment{{"TERMINFO", dir / "a"}, {"TERMINFO_DIRS", dirs}},
                             home.function()),
       first);
-  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", dir / "c:" + dir / "b"}},
-                                  home.function()),
-            third);
-  EXPECT_EQ(home.calls, 0);
+  HW_CHECK_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", dir / "c:" + dir / "b"}},
+                                    home.function()),
+              third);
+  HW_CHECK_EQ(home.calls, 0);
 }
 
-TEST(FindDescriptionFile, EmptyPiecesOfTerminfoDirsStandForOneDirectoryOnly) {
+HW_TEST(empty_pieces_of_terminfo_dirs_stand_for_one_directory_only) {
   TemporaryDirectory dir;
   write_file(dir / ".terminfo/h/hwsuite-test-terminal", "");
   write_file(dir / "b/h/hwsuite-test-terminal", "");
   HomeLookup home{dir.path()};
-  // An empty piece stands for one built-in directory (see BuiltInDirectories); the home
+  // An empty piece stands for one built-in directory (see built_in_directories); the home
   // directory is not added.
   for (const std::string_view dirs : {"", ":", "::"}) {
-    SCOPED_TRACE(dirs);
+    HW_CAPTURE(dirs);
     const Environment environment{{"TERMINFO_DIRS", dirs}, {"HOME", dir.path()}};
-    EXPECT_EQ(find_description_file(k_name, environment, home.function()), std::nullopt);
+    HW_CHECK_EQ(find_description_file(k_name, environment, home.function()), std::nullopt);
   }
   // An empty piece does not end the list.
-  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", "::" + dir / "b"}},
-                                  home.function()),
-            dir / "b/h/hwsuite-test-terminal");
-  EXPECT_EQ(home.calls, 0);
+  HW_CHECK_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", "::" + dir / "b"}},
+                                    home.function()),
+              dir / "b/h/hwsuite-test-terminal");
+  HW_CHECK_EQ(home.calls, 0);
 }
 
-TEST(FindDescriptionFile, HomeDirectoryFromHomeOrTheUserDatabase) {
+HW_TEST(home_directory_from_home_or_the_user_database) {
   TemporaryDirectory dir;
   write_file(dir / "home/.terminfo/h/hwsuite-test-terminal", "");
   write_file(dir / "user/.terminfo/h/hwsuite-test-terminal", "");
 
   HomeLookup home{dir / "user"};
-  EXPECT_EQ(find_description_file(k_name, Environment{{"HOME", dir / "home"}}, home.function()),
-            dir / "home/.terminfo/h/hwsuite-test-terminal");
-  EXPECT_EQ(home.calls, 0);
+  HW_CHECK_EQ(find_description_file(k_name, Environment{{"HOME", dir / "home"}}, home.function()),
+              dir / "home/.terminfo/h/hwsuite-test-terminal");
+  HW_CHECK_EQ(home.calls, 0);
 
   for (const Environment& environment : {Environment{}, Environment{{"HOME", ""}}}) {
     home.calls = 0;
-    EXPECT_EQ(find_description_file(k_name, environment, home.function()),
-              dir / "user/.terminfo/h/hwsuite-test-terminal");
-    EXPECT_EQ(home.calls, 1);
+    HW_CHECK_EQ(find_description_file(k_name, environment, home.function()),
+                dir / "user/.terminfo/h/hwsuite-test-terminal");
+    HW_CHECK_EQ(home.calls, 1);
   }
 
   // With no home directory at all the .terminfo entry is left out (the built-in directories
-  // are still searched: see BuiltInDirectories).
+  // are still searched: see built_in_directories).
   HomeLookup nobody;
-  EXPECT_EQ(find_description_file(k_name, Environment{}, nobody.function()), std::nullopt);
-  EXPECT_EQ(nobody.calls, 1);
+  HW_CHECK_EQ(find_description_file(k_name, Environment{}, nobody.function()), std::nullopt);
+  HW_CHECK_EQ(nobody.calls, 1);
 }
 
-TEST(FindDescriptionFile, HomeDirectoryComesBeforeTheBuiltInDirectories) {
+HW_TEST(home_directory_comes_before_the_built_in_directories) {
   TemporaryDirectory dir;
   write_file(dir / "target", "");
   fs::create_directories(dir / "home/.terminfo");
   const std::string name = climbing_to(dir / "target");
   HomeLookup home{dir / "home"};
   for (const Environment& environment : {Environment{{"HOME", dir / "home"}}, Environment{}}) {
-    EXPECT_EQ(find_description_file(name, environment, home.function()),
-              dir / "home/.terminfo/./" + name);
+    HW_CHECK_EQ(find_description_file(name, environment, home.function()),
+                dir / "home/.terminfo/./" + name);
   }
   // TERMINFO comes before it, and TERMINFO_DIRS replaces it.
   fs::create_directories(dir / "terminfo");
-  EXPECT_EQ(
+  HW_CHECK_EQ(
       find_description_file(name, Environment{{"TERMINFO", dir / "terminfo"}}, home.function()),
       dir / "terminfo/./" + name);
-  EXPECT_EQ(find_description_file(name, Environment{{"TERMINFO_DIRS", dir / "terminfo"}},
-                                  home.function()),
-            dir / "terminfo/./" + name);
+  HW_CHECK_EQ(find_description_file(name, Environment{{"TERMINFO_DIRS", dir / "terminfo"}},
+                                    home.function()),
+              dir / "terminfo/./" + name);
 }
 
 // Compares with the machine's directories: the built-in ones cannot be pointed elsewhere.
-TEST(FindDescriptionFile, BuiltInDirectories) {
+HW_TEST(built_in_directories) {
   const std::string_view built_in[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
                                        "/boot/system/data/terminfo"};
   std::string first_existing;
@@ -167,37 +169,37 @@ TEST(FindDescriptionFile, BuiltInDirectories) {
   HomeLookup home{dir / "home"};
   // An empty piece of TERMINFO_DIRS is /usr/share/terminfo, and nothing else.
   for (const std::string_view dirs : {"", ":", "::"}) {
-    SCOPED_TRACE(dirs);
-    EXPECT_EQ(
+    HW_CAPTURE(dirs);
+    HW_CHECK_EQ(
         find_description_file(name, Environment{{"TERMINFO_DIRS", dirs}, {"HOME", dir / "home"}},
                               home.function()),
         "/usr/share/terminfo/./" + name);
   }
   // With no home directory, the built-in directories in their order.
   HomeLookup nobody;
-  EXPECT_EQ(find_description_file(name, Environment{}, nobody.function()),
-            first_existing + "/./" + name);
-  EXPECT_EQ(find_description_file(name, Environment{{"HOME", dir / "none"}}, nobody.function()),
-            first_existing + "/./" + name);
+  HW_CHECK_EQ(find_description_file(name, Environment{}, nobody.function()),
+              first_existing + "/./" + name);
+  HW_CHECK_EQ(find_description_file(name, Environment{{"HOME", dir / "none"}}, nobody.function()),
+              first_existing + "/./" + name);
 }
 
-TEST(FindDescriptionFile, TerminfoAndHomeAreRawBytesButTerminfoDirsMustBeText) {
+HW_TEST(terminfo_and_home_are_raw_bytes_but_terminfo_dirs_must_be_text) {
   TemporaryDirectory dir;
   const std::string raw = dir / "raw\xff";
   write_file(raw + "/h/hwsuite-test-terminal", "");
   write_file(raw + "/.terminfo/h/hwsuite-test-terminal", "");
   HomeLookup home;
-  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO", raw}}, home.function()),
-            raw + "/h/hwsuite-test-terminal");
-  EXPECT_EQ(find_description_file(k_name, Environment{{"HOME", raw}}, home.function()),
-            raw + "/.terminfo/h/hwsuite-test-terminal");
+  HW_CHECK_EQ(find_description_file(k_name, Environment{{"TERMINFO", raw}}, home.function()),
+              raw + "/h/hwsuite-test-terminal");
+  HW_CHECK_EQ(find_description_file(k_name, Environment{{"HOME", raw}}, home.function()),
+              raw + "/.terminfo/h/hwsuite-test-terminal");
   // TERMINFO_DIRS that is not UTF-8 counts as absent: the home directory is searched.
-  EXPECT_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", raw}, {"HOME", raw}},
-                                  home.function()),
-            raw + "/.terminfo/h/hwsuite-test-terminal");
+  HW_CHECK_EQ(find_description_file(k_name, Environment{{"TERMINFO_DIRS", raw}, {"HOME", raw}},
+                                    home.function()),
+              raw + "/.terminfo/h/hwsuite-test-terminal");
 }
 
-TEST(FindDescriptionFile, SecondCandidateUsesTheHexadecimalCodePoint) {
+HW_TEST(second_candidate_uses_the_hexadecimal_code_point) {
   TemporaryDirectory dir;
   const struct {
     std::string name;
@@ -212,30 +214,30 @@ TEST(FindDescriptionFile, SecondCandidateUsesTheHexadecimalCodePoint) {
   HomeLookup home;
   const Environment environment{{"TERMINFO", dir.path()}, {"TERMINFO_DIRS", dir / "none"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.hex_path);
+    HW_INFO(c.hex_path);
     write_file(dir / c.hex_path, "");
-    EXPECT_EQ(find_description_file(c.name, environment, home.function()), dir / c.hex_path);
+    HW_CHECK_EQ(find_description_file(c.name, environment, home.function()), dir / c.hex_path);
   }
   // Both present: the first character wins.
   write_file(dir / "x/xterm", "");
-  EXPECT_EQ(find_description_file("xterm", environment, home.function()), dir / "x/xterm");
+  HW_CHECK_EQ(find_description_file("xterm", environment, home.function()), dir / "x/xterm");
 }
 
-TEST(FindDescriptionFile, NamesThatFindNothingOrAreAbsolute) {
+HW_TEST(names_that_find_nothing_or_are_absolute) {
   TemporaryDirectory dir;
   write_file(dir / "abs", "");
   HomeLookup home;
   const Environment environment{{"TERMINFO_DIRS", dir.path()}};
-  EXPECT_EQ(find_description_file("", environment, home.function()), std::nullopt);
-  EXPECT_EQ(find_description_file("\xff", environment, home.function()), std::nullopt);
+  HW_CHECK_EQ(find_description_file("", environment, home.function()), std::nullopt);
+  HW_CHECK_EQ(find_description_file("\xff", environment, home.function()), std::nullopt);
   // A name beginning with "/" is tried unchanged, once some directory exists.
-  EXPECT_EQ(find_description_file(dir / "abs", environment, home.function()), dir / "abs");
-  EXPECT_EQ(find_description_file(dir / "abs", Environment{{"TERMINFO_DIRS", dir / "none"}},
-                                  home.function()),
-            std::nullopt);
+  HW_CHECK_EQ(find_description_file(dir / "abs", environment, home.function()), dir / "abs");
+  HW_CHECK_EQ(find_description_file(dir / "abs", Environment{{"TERMINFO_DIRS", dir / "none"}},
+                                    home.function()),
+              std::nullopt);
 }
 
-TEST(FindHomeDirectory, TakesTheFirstWellFormedLineOfTheUser) {
+HW_TEST(takes_the_first_well_formed_line_of_the_user) {
   const std::string root = "root:x:0:0:root:/root:/bin/sh\n";
   const std::string good = "user:x:1000:1000:A User,,,:/home/user:/bin/sh\n";
   const struct {
@@ -274,31 +276,31 @@ TEST(FindHomeDirectory, TakesTheFirstWellFormedLineOfTheUser) {
        "/home/user"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(find_home_directory(c.contents, 1000), c.home);
+    HW_INFO(c.what);
+    HW_CHECK_EQ(find_home_directory(c.contents, 1000), c.home);
   }
-  EXPECT_EQ(find_home_directory(root + good, 0), "/root");
-  EXPECT_EQ(find_home_directory("big:x:4294967294:0::/big:\n", 4294967294u), "/big");
+  HW_CHECK_EQ(find_home_directory(root + good, 0), "/root");
+  HW_CHECK_EQ(find_home_directory("big:x:4294967294:0::/big:\n", 4294967294u), "/big");
 }
 
-TEST(ReadHomeDirectory, ReadsOnlyARegularFileOfBoundedSize) {
+HW_TEST(reads_only_a_regular_file_of_bounded_size) {
   TemporaryDirectory dir;
   const std::string entry = "user:x:1000:1000::/home/user:/bin/sh\n";
   write_file(dir / "passwd", "root:x:0:0::/root:/bin/sh\n" + entry);
-  EXPECT_EQ(read_home_directory(dir / "passwd", 1000), "/home/user");
-  EXPECT_EQ(read_home_directory(dir / "missing", 1000), std::nullopt);
-  ASSERT_EQ(::symlink((dir / "passwd").c_str(), (dir / "link").c_str()), 0);
-  EXPECT_EQ(read_home_directory(dir / "link", 1000), "/home/user");
+  HW_CHECK_EQ(read_home_directory(dir / "passwd", 1000), "/home/user");
+  HW_CHECK_EQ(read_home_directory(dir / "missing", 1000), std::nullopt);
+  HW_ASSERT_EQ(::symlink((dir / "passwd").c_str(), (dir / "link").c_str()), 0);
+  HW_CHECK_EQ(read_home_directory(dir / "link", 1000), "/home/user");
   // Neither a directory nor a FIFO without a writer is read (the FIFO would block).
-  EXPECT_EQ(read_home_directory(dir.path(), 1000), std::nullopt);
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(read_home_directory(dir / "fifo", 1000), std::nullopt);
+  HW_CHECK_EQ(read_home_directory(dir.path(), 1000), std::nullopt);
+  HW_ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  HW_CHECK_EQ(read_home_directory(dir / "fifo", 1000), std::nullopt);
   // A file of exactly the bound is read; one byte more and it is not, wherever the entry is.
   const std::string filler = "#" + std::string(k_max_password_file_size - entry.size() - 2, 'x');
   write_file(dir / "at-bound", filler + "\n" + entry);
-  EXPECT_EQ(read_home_directory(dir / "at-bound", 1000), "/home/user");
+  HW_CHECK_EQ(read_home_directory(dir / "at-bound", 1000), "/home/user");
   write_file(dir / "past-bound", entry + filler + "x\n");
-  EXPECT_EQ(read_home_directory(dir / "past-bound", 1000), std::nullopt);
+  HW_CHECK_EQ(read_home_directory(dir / "past-bound", 1000), std::nullopt);
 }
 
 // What a test expects to read back from a description file.
@@ -349,7 +351,7 @@ std::string compiled(const Entry& entry, bool wide) {
       .bytes();
 }
 
-TEST(ReadTerminalDescription, ReadsTheFileThatWasFound) {
+HW_TEST(reads_the_file_that_was_found) {
   const std::string setaf_256 = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
   const std::string long_name(9000, 'n');  // the file is larger than the read buffer
   const struct {
@@ -396,37 +398,37 @@ TEST(ReadTerminalDescription, ReadsTheFileThatWasFound) {
   TemporaryDirectory dir;
   HomeLookup home;
   for (const auto& [entry, wide] : cases) {
-    SCOPED_TRACE(entry.term);
+    HW_INFO(entry.term);
     write_file(dir / entry.file, compiled(entry, wide));
     const auto description = read_terminal_description(
         Environment{{"TERM", entry.term}, {"TERMINFO_DIRS", dir.path()}}, home.function());
-    ASSERT_TRUE(description);
-    EXPECT_EQ(description->names, entry.names);
-    EXPECT_EQ(description->number("colors"), entry.colors);
-    EXPECT_EQ(description->string("setaf"), entry.setaf);
-    EXPECT_EQ(description->string("sgr0"), entry.sgr0);
-    EXPECT_EQ(description->boolean("am"), entry.am);
-    EXPECT_EQ(description->string("bell"), entry.bell);
+    HW_ASSERT(description);
+    HW_CHECK_EQ(description->names, entry.names);
+    HW_CHECK_EQ(description->number("colors"), entry.colors);
+    HW_CHECK_EQ(description->string("setaf"), entry.setaf);
+    HW_CHECK_EQ(description->string("sgr0"), entry.sgr0);
+    HW_CHECK_EQ(description->boolean("am"), entry.am);
+    HW_CHECK_EQ(description->string("bell"), entry.bell);
   }
 }
 
-TEST(ReadTerminalDescription, FirstFileFoundEndsTheSearchWhateverHappensToIt) {
+HW_TEST(first_file_found_ends_the_search_whatever_happens_to_it) {
   TemporaryDirectory dir;
   write_file(dir / "good/h/hwsuite-test-terminal", description_named("good"));
   write_file(dir / "malformed/h/hwsuite-test-terminal", "not a description");
   fs::create_directories(dir / "directory/h/hwsuite-test-terminal");
   fs::create_directories(dir / "fifo/h");
-  ASSERT_EQ(::mkfifo((dir / "fifo/h/hwsuite-test-terminal").c_str(), 0600), 0);
+  HW_ASSERT_EQ(::mkfifo((dir / "fifo/h/hwsuite-test-terminal").c_str(), 0600), 0);
   // A socket exists for stat(2) but cannot be opened.
   fs::create_directories(dir / "socket/h");
   const std::string socket_path = dir / "socket/h/hwsuite-test-terminal";
   const int socket_descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  HW_ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
   socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
-            0);
+  HW_ASSERT_EQ(
+      ::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
 
   const std::pair<std::string_view, DescriptionError> cases[] = {
       {"malformed", DescriptionError::malformed},
@@ -436,17 +438,17 @@ TEST(ReadTerminalDescription, FirstFileFoundEndsTheSearchWhateverHappensToIt) {
   };
   HomeLookup home;
   for (const auto& [first, error] : cases) {
-    SCOPED_TRACE(first);
+    HW_INFO(first);
     const auto description = read_terminal_description(
         Environment{{"TERM", k_name}, {"TERMINFO", dir / first}, {"TERMINFO_DIRS", dir / "good"}},
         home.function());
-    ASSERT_FALSE(description);
-    EXPECT_EQ(description.error(), error);
+    HW_ASSERT(!description);
+    HW_CHECK_EQ(description.error(), error);
   }
   ::close(socket_descriptor);
 }
 
-TEST(ReadTerminalDescription, TerminalNameAndTheMinttyFallback) {
+HW_TEST(terminal_name_and_the_mintty_fallback) {
   TemporaryDirectory dir;
   write_file(dir / "h/hwsuite-test-terminal", description_named("found"));
   write_file(dir / "b/broken", "broken");
@@ -487,26 +489,26 @@ TEST(ReadTerminalDescription, TerminalNameAndTheMinttyFallback) {
        DescriptionError::not_found},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    HW_INFO(c.what);
     const auto description = read_terminal_description(c.environment, home.function());
     if (c.error) {
-      ASSERT_FALSE(description);
-      EXPECT_EQ(description.error(), *c.error);
+      HW_ASSERT(!description);
+      HW_CHECK_EQ(description.error(), *c.error);
     } else {
-      ASSERT_TRUE(description);
-      EXPECT_TRUE(*description == mintty);
+      HW_ASSERT(description);
+      HW_CHECK(*description == mintty);
     }
   }
   // A description that is found is used even under mintty.
   const auto found = read_terminal_description(
       Environment{{"TERM", k_name}, {"MSYSCON", "mintty.exe"}, {"TERMINFO_DIRS", search}},
       home.function());
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->names, std::vector<std::string>{"found"});
+  HW_ASSERT(found);
+  HW_CHECK_EQ(found->names, std::vector<std::string>{"found"});
 }
 
 // Compares with what `infocmp -1 NAME` shows for a few entries of the system's database.
-TEST(ReadTerminalDescription, SystemDatabase) {
+HW_TEST(system_database) {
   const struct {
     std::string_view term;
     std::vector<std::string> names;
@@ -532,20 +534,20 @@ TEST(ReadTerminalDescription, SystemDatabase) {
   HomeLookup home;
   std::string missing;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.term);
+    HW_INFO(c.term);
     const Environment environment{{"TERM", c.term}, {"HOME", empty_home.path()}};
     if (!find_description_file(c.term, environment, home.function())) {
       missing += " " + std::string(c.term);
       continue;
     }
     const auto description = read_terminal_description(environment, home.function());
-    ASSERT_TRUE(description);
-    EXPECT_EQ(description->names, c.names);
-    EXPECT_EQ(description->number("colors"), c.colors);
-    EXPECT_EQ(description->string("setaf"), c.setaf);
-    EXPECT_EQ(description->string("sgr0"), c.sgr0);
-    EXPECT_TRUE(description->boolean("am"));
-    EXPECT_EQ(description->string("bell"), "\x07");
+    HW_ASSERT(description);
+    HW_CHECK_EQ(description->names, c.names);
+    HW_CHECK_EQ(description->number("colors"), c.colors);
+    HW_CHECK_EQ(description->string("setaf"), c.setaf);
+    HW_CHECK_EQ(description->string("sgr0"), c.sgr0);
+    HW_CHECK(description->boolean("am"));
+    HW_CHECK_EQ(description->string("bell"), "\x07");
   }
   if (!missing.empty()) {
     HWSUITE_SKIP_UNLESS_CI("the terminal database of this machine lacks" + missing);

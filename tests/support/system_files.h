@@ -4,9 +4,10 @@
 // where the machine is set up to have them, it fails the test instead, so that a test that
 // checks nothing can never pass there.
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace hwsuite {
@@ -18,11 +19,12 @@ inline bool running_under_ci() {
 
 }  // namespace hwsuite
 
-// Ends the current test: skipped with `reason`, or failed under CI.
-#define HWSUITE_SKIP_UNLESS_CI(reason)                              \
-  do {                                                              \
-    if (::hwsuite::running_under_ci()) {                            \
-      FAIL() << (reason) << " (CI=true: the machine must have it)"; \
-    }                                                               \
-    GTEST_SKIP() << (reason);                                       \
+// Ends the current test: skipped with `reason` (text), or failed under CI.
+#define HWSUITE_SKIP_UNLESS_CI(reason)                                                  \
+  do {                                                                                  \
+    const std::string hwsuite_skip_reason_(reason);                                     \
+    if (::hwsuite::running_under_ci()) {                                                \
+      HW_FAIL((hwsuite_skip_reason_ + " (CI=true: the machine must have it)").c_str()); \
+    }                                                                                   \
+    HW_SKIP(hwsuite_skip_reason_.c_str());                                              \
   } while (false)
