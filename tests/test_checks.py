@@ -97,6 +97,12 @@ def expected_failures():
                        "nullopt", "std::optional<int>(3)"),
             comparison(C, 'std::string_view("tab\\there") == std::string_view("tab")',
                        '"tab\\x09here"', '"tab"', "tab\\there"),
+            # Valid UTF-8 as it is; a C1 control character and bytes that are not UTF-8
+            # escaped.
+            comparison(C, 'std::string("caf\\xc3\\xa9 \\xff\\xfe \\xc2\\x85 \\xe2\\x82") == '
+                          'std::string("caf\\xc3\\xa9")',
+                       '"caf\u00e9 \\xff\\xfe \\xc2\\x85 \\xe2\\x82"', '"caf\u00e9"',
+                       'std::string("caf\\xc3'),
             comparison(C, "(Point{1, 2}) == (Point{2, 1})", "Point(1, 2)", "Point(2, 1)",
                        "(Point{2, 1})"),
             comparison(C, "Celsius{21.5} == Celsius{-3}", "21.5 C", "-3 C", "Celsius{21.5}"),

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/utf8.h"
 #include "runner/recorder.h"
 
 namespace hwsuite {
@@ -47,23 +48,39 @@ ValueText::~ValueText() {
 
 namespace {
 
-// A string value in double quotes, with quotes, backslashes and control characters escaped.
+// A string value in double quotes, with quotes, backslashes and control characters (C0, DEL
+// and C1) escaped, and every byte that is not part of a valid UTF-8 sequence written as \xHH,
+// so that a value shows the same bytes in every report and a terminal never reads one as its
+// own.
 std::string quoted(std::string_view value) {
   constexpr char k_hex[] = "0123456789abcdef";
   std::string text = "\"";
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  std::size_t at = 0;
+  while (at < value.size()) {
+    const std::size_t length = utf8_sequence_length(value, at);
+    const auto lead = static_cast<unsigned char>(value[at]);
+    const bool c1_control =
+        length == 2 && lead == 0xC2 && static_cast<unsigned char>(value[at + 1]) <= 0x9F;
+    if (length > 1 && !c1_control) {
+      text.append(value.substr(at, length));
+      at += length;
+    } else if (lead == '"' || lead == '\\') {
       text += '\\';
-      text += c;
-    } else if (c == '\n') {
+      text += static_cast<char>(lead);
+      ++at;
+    } else if (lead == '\n') {
       text += "\\n";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      text += "\\x";
-      text += k_hex[byte >> 4];
-      text += k_hex[byte & 0x0F];
+      ++at;
+    } else if (length == 1 && lead >= 0x20 && lead != 0x7F) {
+      text += static_cast<char>(lead);
+      ++at;
     } else {
-      text += c;
+      for (const std::size_t end = at + (c1_control ? 2 : 1); at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(value[at]);
+        text += "\\x";
+        text += k_hex[byte >> 4];
+        text += k_hex[byte & 0x0F];
+      }
     }
   }
   text += '"';

@@ -110,6 +110,7 @@ HW_TEST(values_of_each_shape) {
   HW_CHECK_EQ((std::pair<int, std::string>{1, "one"}), (std::pair<int, std::string>{1, "uno"}));
   HW_CHECK_EQ(std::optional<int>(3), std::optional<int>());
   HW_CHECK_EQ(std::string_view("tab\there"), std::string_view("tab"));
+  HW_CHECK_EQ(std::string("caf\xc3\xa9 \xff\xfe \xc2\x85 \xe2\x82"), std::string("caf\xc3\xa9"));
   HW_CHECK_EQ((Point{1, 2}), (Point{2, 1}));
   HW_CHECK_EQ(Celsius{21.5}, Celsius{-3});
   HW_CHECK_EQ(Handle{1}, Handle{2});
