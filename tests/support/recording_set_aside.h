@@ -10,7 +10,8 @@
 // the process. Keep it around the code under test only, keep what that code returns, and
 // check it afterwards. A scoped context (HW_INFO, HW_CAPTURE) of the running test is still in
 // force on its thread and is appended to the failures the code under test records: do not
-// hold one around it.
+// hold one around it. What the running test knows of its sections is not kept either: do not
+// set its recording aside inside an HW_SECTION.
 
 #include <source_location>
 #include <utility>
