@@ -1,15 +1,17 @@
 #include "runner/assertions.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "hwsuite/hwsuite.h"
+
 namespace hwsuite::detail {
 namespace {
 
-TEST(WithinFourUlps, CountsUnitsInTheLastPlaceAcrossZeroAndRefusesNaN) {
+HW_SUITE(runner::assertions);
+
+HW_TEST(within_four_ulps_counts_units_in_the_last_place_across_zero_and_refuses_nan) {
   const double one = 1.0;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -38,21 +40,21 @@ TEST(WithinFourUlps, CountsUnitsInTheLastPlaceAcrossZeroAndRefusesNaN) {
       {0.1 + 0.2, 0.3, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
-    EXPECT_EQ(within_four_ulps(c.a, c.b), c.equal);
-    EXPECT_EQ(within_four_ulps(c.b, c.a), c.equal);
+    HW_INFO(std::to_string(c.a), " ", std::to_string(c.b));
+    HW_CHECK_EQ(within_four_ulps(c.a, c.b), c.equal);
+    HW_CHECK_EQ(within_four_ulps(c.b, c.a), c.equal);
   }
   float f = 1.0f;
   for (int i = 0; i < 4; ++i) {
     f = std::nextafter(f, 2.0f);
   }
-  EXPECT_TRUE(within_four_ulps(1.0f, f));
-  EXPECT_FALSE(within_four_ulps(1.0f, std::nextafter(f, 2.0f)));
-  EXPECT_FALSE(within_four_ulps(1.0f, 1.0001f));  // as double the two would be far apart too
-  EXPECT_FALSE(within_four_ulps(std::nanf(""), std::nanf("")));
+  HW_CHECK(within_four_ulps(1.0f, f));
+  HW_CHECK(!within_four_ulps(1.0f, std::nextafter(f, 2.0f)));
+  HW_CHECK(!within_four_ulps(1.0f, 1.0001f));  // as double the two would be far apart too
+  HW_CHECK(!within_four_ulps(std::nanf(""), std::nanf("")));
 }
 
-TEST(Approximately, IsRelativeToTheExpectedValueOrWithinTheMargin) {
+HW_TEST(approximately_is_relative_to_the_expected_value_or_within_the_margin) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     double value;
@@ -68,19 +70,19 @@ TEST(Approximately, IsRelativeToTheExpectedValueOrWithinTheMargin) {
       {NAN, NAN, 0.01, inf, false}, {NAN, 1, 0.01, inf, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.expected));
-    EXPECT_EQ(approximately(c.value, c.expected, c.epsilon, c.margin), c.equal);
+    HW_CHECK_EQ(approximately(c.value, c.expected, c.epsilon, c.margin), c.equal,
+                std::to_string(c.value), " ", std::to_string(c.expected));
   }
 }
 
-TEST(CaptureName, SplitsTheArgumentsAtTheCommasOutsideBracketsAndQuotes) {
+HW_TEST(capture_name_splits_the_arguments_at_the_commas_outside_brackets_and_quotes) {
   const char* names = "x,  f(a, b) , s[\"i,j\"], {1, 2}, ','";
   const std::string expected[] = {
       "x := ", "\n  f(a, b) := ", "\n  s[\"i,j\"] := ", "\n  {1, 2} := ", "\n  ',' := "};
   for (unsigned long i = 0; i < 5; ++i) {
     ValueText text;
     capture_name(text, names, i);
-    EXPECT_EQ(text.text, expected[i]);
+    HW_CHECK_EQ(text.text, expected[i]);
   }
 }
 

@@ -1,18 +1,21 @@
 #include "runner/execution.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "hwsuite/hwsuite.h"
 #include "runner/worker_record.h"
+#include "support/recording_set_aside.h"
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(runner::execution);
 
 // The events of one execution, in order, and each test's execution by name.
 class Recorder final : public ExecutionEvents {
@@ -44,6 +47,16 @@ TestCase test_of(std::string_view name, void (*body)()) {
   return test;
 }
 
+// Runs `tests` as the harness does, this test's recording set aside: in process the tests are
+// recorded in this process (in workers, in processes forked from it). A scoped context
+// (HW_INFO) here would be appended to their failures, so the checks below take theirs as
+// arguments.
+bool run(std::span<const TestCase* const> tests, const ExecutionSettings& settings,
+         Recorder& recorder) {
+  return with_recording_set_aside(
+      [&] { return static_cast<bool>(execute_tests(tests, settings, recorder)); });
+}
+
 void prints_and_passes() { std::printf("inner output\n"); }
 void fails() { HW_FAIL("inner failure"); }
 
@@ -69,16 +82,17 @@ void runs_the_executor() {
   HW_ASSERT_EQ(failed.outcome.failures[0].message, std::string("inner failure"));
 }
 
-TEST(ExecuteTests, ATestMayRunTestsInWorkersOfItsOwn) {
+HW_TEST(execute_tests_a_test_may_run_tests_in_workers_of_its_own) {
   const TestCase outer = test_of("outer", runs_the_executor);
   const TestCase* const pointers[] = {&outer};
   for (const bool in_process : {false, true}) {
     Recorder recorder(pointers);
     ExecutionSettings settings;
     settings.in_process = in_process;
-    ASSERT_TRUE(execute_tests(pointers, settings, recorder));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"started outer", "ok outer"}))
-        << failure_message(recorder.executions["outer"].outcome);
+    HW_ASSERT(run(pointers, settings, recorder), "in process ", in_process);
+    HW_CHECK_EQ(recorder.events, (std::vector<std::string>{"started outer", "ok outer"}),
+                "in process ", in_process, "\n",
+                failure_message(recorder.executions["outer"].outcome));
   }
 }
 
@@ -95,7 +109,7 @@ void prints_a_lot_and_passes() {
 
 // The output of a test that passed is handed over only when asked for; a failed test's always
 // is, whole or cut with its note; the same in workers and in process.
-TEST(ExecuteTests, HandOverAPassedTestsOutputOnlyWhenAskedFor) {
+HW_TEST(execute_tests_hand_over_a_passed_tests_output_only_when_asked_for) {
   const TestCase tests[] = {
       test_of("passes", prints_and_passes), test_of("fails", prints_and_fails),
       test_of("passes_a_lot", prints_a_lot_and_passes), test_of("passes_again", prints_and_passes)};
@@ -107,23 +121,23 @@ TEST(ExecuteTests, HandOverAPassedTestsOutputOnlyWhenAskedFor) {
   keep_bounded(a_lot, a_lot.size());
   for (const bool in_process : {false, true}) {
     for (const bool passed_output : {false, true}) {
-      SCOPED_TRACE(testing::Message()
-                   << "in process " << in_process << ", passed output " << passed_output);
+      const std::string where = "in process " + std::to_string(in_process) + ", passed output " +
+                                std::to_string(passed_output);
       Recorder recorder(pointers);
       ExecutionSettings settings;
       settings.in_process = in_process;
       settings.passed_output = passed_output;
-      ASSERT_TRUE(execute_tests(pointers, settings, recorder));
-      EXPECT_EQ(recorder.executions["fails"].output, "failing output\n");
+      HW_ASSERT(run(pointers, settings, recorder), where);
+      HW_CHECK_EQ(recorder.executions["fails"].output, "failing output\n", where);
       const std::string passed = passed_output ? "inner output\n" : "";
-      EXPECT_EQ(recorder.executions["passes"].output, passed);
-      EXPECT_EQ(recorder.executions["passes_again"].output, passed);
-      EXPECT_TRUE(recorder.executions["passes_a_lot"].output == (passed_output ? a_lot : ""));
+      HW_CHECK_EQ(recorder.executions["passes"].output, passed, where);
+      HW_CHECK_EQ(recorder.executions["passes_again"].output, passed, where);
+      HW_CHECK(recorder.executions["passes_a_lot"].output == (passed_output ? a_lot : ""), where);
     }
   }
 }
 
-TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
+HW_TEST(worker_records_read_back_whole_from_any_pieces) {
   Execution execution;
   execution.outcome.verdict = Verdict::failed;
   execution.outcome.reason = "the reason";
@@ -148,27 +162,27 @@ TEST(WorkerRecords, ReadBackWholeFromAnyPieces) {
         records.push_back(record);
       }
     }
-    ASSERT_EQ(records.size(), 4u);
-    EXPECT_FALSE(reader.broken());
-    EXPECT_EQ((std::pair{records[0].kind, records[0].index}),
-              (std::pair{WorkerRecord::Kind::started, 7u}));
-    EXPECT_EQ((std::pair{records[2].kind, records[2].index}),
-              (std::pair{WorkerRecord::Kind::started, 9u}));
+    HW_ASSERT_EQ(records.size(), 4u);
+    HW_CHECK(!reader.broken());
+    HW_CHECK_EQ((std::pair{records[0].kind, records[0].index}),
+                (std::pair{WorkerRecord::Kind::started, 7u}));
+    HW_CHECK_EQ((std::pair{records[2].kind, records[2].index}),
+                (std::pair{WorkerRecord::Kind::started, 9u}));
     const Execution& read = records[1].execution;
-    EXPECT_EQ(records[1].kind, WorkerRecord::Kind::finished);
-    EXPECT_EQ(
+    HW_CHECK_EQ(records[1].kind, WorkerRecord::Kind::finished);
+    HW_CHECK_EQ(
         (std::tuple{read.outcome, read.output, read.nanoseconds, read.bench}),
         (std::tuple{execution.outcome, execution.output, execution.nanoseconds, execution.bench}));
     const Execution& second = records[3].execution;
-    EXPECT_EQ((std::tuple{records[3].kind, records[3].index}),
-              (std::tuple{WorkerRecord::Kind::finished, 9u}));
-    EXPECT_EQ((std::tuple{second.outcome, second.output, second.nanoseconds, second.bench}),
-              (std::tuple{TestOutcome{}, std::string(), std::uint64_t{5},
-                          std::optional<BenchFigures>()}));
+    HW_CHECK_EQ((std::tuple{records[3].kind, records[3].index}),
+                (std::tuple{WorkerRecord::Kind::finished, 9u}));
+    HW_CHECK_EQ((std::tuple{second.outcome, second.output, second.nanoseconds, second.bench}),
+                (std::tuple{TestOutcome{}, std::string(), std::uint64_t{5},
+                            std::optional<BenchFigures>()}));
   }
 }
 
-TEST(WorkerRecords, BytesThatAreNoRecordBreakTheReader) {
+HW_TEST(worker_records_bytes_that_are_no_record_break_the_reader) {
   Execution huge;
   huge.output.assign(3 * k_kept_output_bytes, 'x');
   for (const std::string& bytes : {std::string(64, 'A'), finished_record(1, huge)}) {
@@ -176,11 +190,11 @@ TEST(WorkerRecords, BytesThatAreNoRecordBreakTheReader) {
     WorkerRecord record;
     reader.append(started_record(0));
     reader.append(bytes);
-    EXPECT_TRUE(reader.next(record));
-    EXPECT_FALSE(reader.next(record));
-    EXPECT_TRUE(reader.broken());
+    HW_CHECK(reader.next(record));
+    HW_CHECK(!reader.next(record));
+    HW_CHECK(reader.broken());
     reader.append(started_record(2));
-    EXPECT_FALSE(reader.next(record));
+    HW_CHECK(!reader.next(record));
   }
 }
 

@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,9 +8,12 @@
 #include "hwsuite/hwsuite.h"
 #include "report/test_outcome.h"
 #include "runner/recorder.h"
+#include "support/recording_set_aside.h"
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(runner::markers);
 
 using detail::CaseLabel;
 using detail::is_suite_name;
@@ -46,36 +48,34 @@ void step(const char* name, const std::string& action) {
   script->steps.push_back(std::string(name) + " went on");
 }
 
+// The steps after the first are handed the object that make() returned; another is noted
+// among the steps (a check here would be recorded by the fixture's test, not this one).
 int fixture_object = 0;
+void step_on(void* test, const char* name, const std::string& action) {
+  if (test != &fixture_object) {
+    script->steps.push_back(std::string(name) + " on another object");
+  }
+  step(name, action);
+}
 void* make() {
   step("make", script->make);
   return &fixture_object;
 }
-void set_up(void* test) {
-  EXPECT_EQ(test, &fixture_object);
-  step("set-up", script->set_up);
-}
-void body(void* test) {
-  EXPECT_EQ(test, &fixture_object);
-  step("body", script->body);
-}
-void tear_down(void* test) {
-  EXPECT_EQ(test, &fixture_object);
-  step("tear-down", script->tear_down);
-}
-void destroy(void* test) {
-  EXPECT_EQ(test, &fixture_object);
-  step("destroy", script->destroy);
-}
+void set_up(void* test) { step_on(test, "set-up", script->set_up); }
+void body(void* test) { step_on(test, "body", script->body); }
+void tear_down(void* test) { step_on(test, "tear-down", script->tear_down); }
+void destroy(void* test) { step_on(test, "destroy", script->destroy); }
 
-TEST(RunFixture, CallsTheStepsAsGoogleTestDoesAndRecordsEachFailureInTurn) {
-  struct Case {
-    Script script;
-    std::vector<std::string> steps;
-    bool stopped;  // run_fixture left by the harness's stop
-    Verdict verdict;
-    std::vector<std::string> failures;  // the origin and the message's first line
-  };
+struct FixtureCase {
+  const char* name;
+  Script script;
+  std::vector<std::string> steps;
+  bool stopped;  // run_fixture left by the harness's stop
+  Verdict verdict;
+  std::vector<std::string> failures;  // the origin and the message's first line
+};
+
+std::vector<FixtureCase> fixture_cases() {
   const std::vector<std::string> all = {
       "make",      "make went on",      "set-up",  "set-up went on", "body", "body went on",
       "tear-down", "tear-down went on", "destroy", "destroy went on"};
@@ -88,96 +88,127 @@ TEST(RunFixture, CallsTheStepsAsGoogleTestDoesAndRecordsEachFailureInTurn) {
     }
     return steps;
   };
-  Case cases[] = {
-      {{}, all, false, Verdict::passed, {}},
-      {{"", "", "throw", "", "", {}},
+  return {
+      {"every step passes", {}, all, false, Verdict::passed, {}},
+      {"the body throws",
+       {"", "", "throw", "", "", {}},
        without({"body went on"}),
        true,
        Verdict::failed,
        {"exception: body threw"}},
-      {{"", "", "assert", "", "", {}},
+      {"the body fails an assertion",
+       {"", "", "assert", "", "", {}},
        without({"body went on"}),
        true,
        Verdict::failed,
        {"check: action.empty()"}},
-      {{"", "", "skip", "", "", {}}, without({"body went on"}), true, Verdict::skipped, {}},
+      {"the body skips",
+       {"", "", "skip", "", "", {}},
+       without({"body went on"}),
+       true,
+       Verdict::skipped,
+       {}},
       // A failed SetUp() skips the body; TearDown() and the destructor still run.
-      {{"", "assert", "", "", "", {}},
+      {"set-up fails an assertion",
+       {"", "assert", "", "", "", {}},
        without({"set-up went on", "body", "body went on"}),
        true,
        Verdict::failed,
        {"check: action.empty()"}},
-      {{"", "throw", "", "", "", {}},
+      {"set-up throws",
+       {"", "throw", "", "", "", {}},
        without({"set-up went on", "body", "body went on"}),
        true,
        Verdict::failed,
        {"exception: set-up threw"}},
-      {{"", "skip", "", "", "", {}},
+      {"set-up skips",
+       {"", "skip", "", "", "", {}},
        without({"set-up went on", "body", "body went on"}),
        true,
        Verdict::skipped,
        {}},
       // A failed check in the constructor lets it finish: its destructor runs, nothing else.
-      {{"assert", "", "", "", "", {}},
+      {"the constructor fails a check",
+       {"assert", "", "", "", "", {}},
        {"make", "make went on", "destroy", "destroy went on"},
        true,
        Verdict::failed,
        {"check: action.empty()"}},
       // An exception that leaves the constructor leaves no fixture to destroy.
-      {{"throw", "", "", "", "", {}}, {"make"}, true, Verdict::failed, {"exception: make threw"}},
+      {"the constructor throws",
+       {"throw", "", "", "", "", {}},
+       {"make"},
+       true,
+       Verdict::failed,
+       {"exception: make threw"}},
       // A failed check ends TearDown() as it ends a body; the destructor still runs.
-      {{"", "", "", "assert", "", {}},
+      {"tear-down fails an assertion",
+       {"", "", "", "assert", "", {}},
        without({"tear-down went on"}),
        false,
        Verdict::failed,
        {"check: action.empty()"}},
       // A failed check in the destructor is recorded, and the destructor goes on.
-      {{"", "", "", "", "assert", {}}, all, false, Verdict::failed, {"check: action.empty()"}},
-      {{"", "", "", "", "throw", {}},
+      {"the destructor fails a check",
+       {"", "", "", "", "assert", {}},
+       all,
+       false,
+       Verdict::failed,
+       {"check: action.empty()"}},
+      {"the destructor throws",
+       {"", "", "", "", "throw", {}},
        without({"destroy went on"}),
        false,
        Verdict::failed,
        {"exception: destroy threw"}},
-      {{"", "", "throw", "", "assert", {}},
+      {"the body throws, then the destructor fails a check",
+       {"", "", "throw", "", "assert", {}},
        without({"body went on"}),
        true,
        Verdict::failed,
        {"exception: body threw", "check: action.empty()"}},
-      {{"", "", "skip", "throw", "", {}},
+      {"the body skips, then tear-down throws",
+       {"", "", "skip", "throw", "", {}},
        without({"body went on", "tear-down went on"}),
        true,
        Verdict::failed,
        {"exception: tear-down threw"}},
   };
+}
+
+HW_TEST_EACH(run_fixture_calls_the_steps_as_google_test_does_and_records_each_failure_in_turn,
+             fixture_cases, c) {
   const detail::FixtureSteps steps = {&make,    &set_up, &body,  &tear_down,
                                       &destroy, nullptr, nullptr};
-  for (Case& c : cases) {
-    SCOPED_TRACE(std::string(c.script.make) + "/" + c.script.set_up + "/" + c.script.body + "/" +
-                 c.script.tear_down + "/" + c.script.destroy);
-    script = &c.script;
+  Script run = c.script;
+  script = &run;
+  bool stopped = false;
+  TestOutcome outcome;
+  {
+    // The fixture's test records on a recording of its own, as the harness runs it.
+    const RecordingSetAside aside;
     begin_recording();
-    bool stopped = false;
     try {
       run_fixture(steps);
     } catch (...) {
       stopped = true;
       record_current_exception();
     }
-    const TestOutcome outcome = end_recording();
-    std::vector<std::string> failures;
-    for (const FailureRecord& failure : outcome.failures) {
-      const std::string origin = failure.origin == FailureOrigin::check ? "check" : "exception";
-      failures.push_back(origin + ": " + failure.message.substr(0, failure.message.find('\n')));
-    }
-    EXPECT_EQ(c.script.steps, c.steps);
-    EXPECT_EQ(stopped, c.stopped);
-    EXPECT_EQ(outcome.verdict, c.verdict);
-    EXPECT_EQ(failures, c.failures);
+    outcome = end_recording();
   }
   script = nullptr;
+  std::vector<std::string> failures;
+  for (const FailureRecord& failure : outcome.failures) {
+    const std::string origin = failure.origin == FailureOrigin::check ? "check" : "exception";
+    failures.push_back(origin + ": " + failure.message.substr(0, failure.message.find('\n')));
+  }
+  HW_CHECK_EQ(run.steps, c.steps);
+  HW_CHECK_EQ(stopped, c.stopped);
+  HW_CHECK_EQ(outcome.verdict, c.verdict);
+  HW_CHECK_EQ(failures, c.failures);
 }
 
-TEST(LabelOf, IsTheTextOfANameMemberElseNone) {
+HW_TEST(label_of_is_the_text_of_a_name_member_else_none) {
   struct Pointer {
     const char* name;
   };
@@ -199,24 +230,24 @@ TEST(LabelOf, IsTheTextOfANameMemberElseNone) {
   const auto text = [](CaseLabel label) {
     return label.data == nullptr ? std::string("(none)") : std::string(label.data, label.size);
   };
-  EXPECT_EQ(text(label_of(Pointer{"http"})), "http");
-  EXPECT_EQ(text(label_of(Pointer{nullptr})), "(none)");
-  EXPECT_EQ(text(label_of(Array{"high"})), "high");
-  EXPECT_EQ(text(label_of(Owned{"a longer name than fits in place"})),
-            "a longer name than fits in place");
-  EXPECT_EQ(text(label_of(View{std::string_view("zero\0nul", 9)})), std::string("zero\0nul", 9));
-  EXPECT_EQ(text(label_of(Number{3})), "(none)");
-  EXPECT_EQ(text(label_of(Nameless{3})), "(none)");
+  HW_CHECK_EQ(text(label_of(Pointer{"http"})), "http");
+  HW_CHECK_EQ(text(label_of(Pointer{nullptr})), "(none)");
+  HW_CHECK_EQ(text(label_of(Array{"high"})), "high");
+  HW_CHECK_EQ(text(label_of(Owned{"a longer name than fits in place"})),
+              "a longer name than fits in place");
+  HW_CHECK_EQ(text(label_of(View{std::string_view("zero\0nul", 9)})), std::string("zero\0nul", 9));
+  HW_CHECK_EQ(text(label_of(Number{3})), "(none)");
+  HW_CHECK_EQ(text(label_of(Nameless{3})), "(none)");
 }
 
-TEST(TypeLabel, IsEachTypeAsWrittenSplitAtTheCommasOutsideBrackets) {
+HW_TEST(type_label_is_each_type_as_written_split_at_the_commas_outside_brackets) {
   const char* const types = "int, std::map<int, std::pair<int, long>>, long long, F(int, int)";
   const std::vector<std::string> expected = {"int", "std::map<int, std::pair<int, long>>",
                                              "long long", "F(int, int)"};
   for (unsigned long i = 0; i < expected.size(); ++i) {
     const CaseLabel label = detail::type_label(types, i);
-    ASSERT_NE(label.data, nullptr) << i;
-    EXPECT_EQ(std::string(label.data, label.size), expected[i]);
+    HW_ASSERT_NE(label.data, nullptr, i);
+    HW_CHECK_EQ(std::string(label.data, label.size), expected[i]);
   }
 }
 
@@ -228,22 +259,6 @@ static_assert(!detail::is_test_text("") && !detail::is_test_text("a [tag]") &&
               !detail::is_test_text("tab\there") && !detail::is_test_text("del\x7F") &&
               !detail::is_test_text("\xFF") && !detail::is_test_text("\xC3") &&
               !detail::is_test_text("\xC0\x80") && !detail::is_test_text("\xE2\x80"));
-
-// The suite a marker finds: the innermost HW_SUITE before it, in its scope or around it (this
-// file's tests are in an anonymous namespace, whose suites only its own markers see). A
-// constant named as a marker's test, with the suite the marker would find.
-#define SUITE_HERE(name)       \
-  HWSUITE_ONCE_(name);         \
-  constexpr const char* name = \
-      detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name), hwsuite_suite_(0))
-SUITE_HERE(k_outside);
-HW_SUITE(unit::outer);
-SUITE_HERE(k_file);
-namespace inner {
-SUITE_HERE(k_before);
-HW_SUITE(inner);
-SUITE_HERE(k_after);
-}  // namespace inner
 
 // Where a function is, from its full name as g++ and clang write it.
 static_assert(detail::in_anonymous_namespace("constexpr const char* {anonymous}::f()") &&
@@ -260,9 +275,6 @@ static_assert(
 constexpr bool same(const char* a, const char* b) {
   return std::char_traits<char>::compare(a, b, text_length(a) + 1) == 0;
 }
-static_assert(same(k_outside, "") && same(k_file, "unit::outer") &&
-              same(inner::k_before, "unit::outer") && same(inner::k_after, "inner"));
-
 static_assert(same(join_name<joined_size("codec::ini", "reads")>("codec::ini", "reads").text,
                    "codec::ini::reads"));
 static_assert(same(join_name<joined_size("", "reads")>("", "reads").text, "reads"));
@@ -272,4 +284,28 @@ static_assert(!is_suite_name("") && !is_suite_name("1ring") && !is_suite_name("c
               !is_suite_name("codec :: ini") && !is_suite_name("\"ring\""));
 
 }  // namespace
+
+// The suite a marker finds: the innermost HW_SUITE before it, in its scope or around it. These
+// markers sit in a namespace of their own: this file's tests are in the anonymous namespace
+// above, whose suite only its own markers see. A constant named as a marker's test, with the
+// suite the marker would find.
+namespace suite_lookup {
+namespace {
+#define SUITE_HERE(name)       \
+  HWSUITE_ONCE_(name);         \
+  constexpr const char* name = \
+      detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name), hwsuite_suite_(0))
+SUITE_HERE(k_outside);
+HW_SUITE(unit::outer);
+SUITE_HERE(k_file);
+namespace inner {
+SUITE_HERE(k_before);
+HW_SUITE(inner);
+SUITE_HERE(k_after);
+}  // namespace inner
+
+static_assert(same(k_outside, "") && same(k_file, "unit::outer") &&
+              same(inner::k_before, "unit::outer") && same(inner::k_after, "inner"));
+}  // namespace
+}  // namespace suite_lookup
 }  // namespace hwsuite

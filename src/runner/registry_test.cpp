@@ -1,9 +1,8 @@
 #include "runner/registry.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,11 +10,14 @@
 #include "base/fatal_error.h"
 #include "cli/run_options.h"
 #include "hwsuite/hwsuite.h"
+#include "support/recording_set_aside.h"
 
 namespace hwsuite {
 namespace {
 
-TEST(SortTestsByName, SortsEveryPatternOfRuns) {
+HW_SUITE(runner::registry);
+
+HW_TEST(sort_tests_by_name_sorts_every_pattern_of_runs) {
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) {
     names.push_back("t" + std::to_string(1000 + i));
@@ -47,14 +49,14 @@ TEST(SortTestsByName, SortsEveryPatternOfRuns) {
     for (const TestCase& test : tests) {
       got.emplace_back(test.name);
     }
-    EXPECT_EQ(got, sorted);
+    HW_CHECK_EQ(got, sorted);
   }
 }
 
 // name_order against a stable sort of the positions, on lists whose names share long
 // beginnings, differ past the eight bytes the sort compares at once, are beginnings of one
 // another, repeat, and carry bytes above 0x7F, in many orders.
-TEST(NameOrder, IsTheStableOrderOfTheBytesForEveryOrder) {
+HW_TEST(name_order_is_the_stable_order_of_the_bytes_for_every_order) {
   std::vector<std::string> pool;
   for (int i = 0; i < 40; ++i) {
     pool.push_back("suite::case_" + std::to_string(1000 + i * 7 % 40));
@@ -96,7 +98,7 @@ TEST(NameOrder, IsTheStableOrderOfTheBytesForEveryOrder) {
   }
   orders.push_back(many);
   for (const auto& order : orders) {
-    SCOPED_TRACE(order.size());
+    HW_INFO(order.size(), " names");
     const std::vector<std::string_view> names(order.begin(), order.end());
     std::vector<std::uint32_t> expected(names.size());
     for (std::uint32_t i = 0; i < expected.size(); ++i) {
@@ -104,14 +106,8 @@ TEST(NameOrder, IsTheStableOrderOfTheBytesForEveryOrder) {
     }
     std::stable_sort(expected.begin(), expected.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
-    EXPECT_EQ(name_order(names), expected);
+    HW_CHECK_EQ(name_order(names), expected);
   }
-}
-
-TEST(RegisteredTests, NoneInTheUnitTestProgram) {
-  const TestRegistry registry = registered_tests();
-  EXPECT_EQ(registry.size(), 0u);
-  EXPECT_TRUE(registry.select(RunOptions()).tests.empty());
 }
 
 // Tables of test doubles: the labels of their elements, and the index each run received.
@@ -138,6 +134,11 @@ struct Listed {
   unsigned long index;
   bool operator==(const Listed&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Listed& test) {
+  return out << "{\"" << test.name << "\" in \"" << test.suite << "\" at line " << test.line
+             << ", element " << test.index << "}";
+}
 
 std::vector<Listed> listed(const TestSelection& selection) {
   std::vector<Listed> result;
@@ -178,7 +179,7 @@ std::string refusal(std::vector<detail::TestEntry> entries,
   return "(accepted)";
 }
 
-TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) {
+HW_TEST(test_registry_expands_the_tables_a_selection_keeps_into_cases_named_by_label_or_index) {
   const detail::TableCases ports{3, &run_case, &label_of_case, nullptr, nullptr};
   const detail::TestEntry entries[] = {
       entry("ring::pushes", "ring", 1),
@@ -191,7 +192,7 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
   const detail::TestEntry* const pointers[] = {&entries[4], &entries[3], &entries[2],
                                                &entries[1], &entries[0], nullptr};
   const TestRegistry registry(pointers);
-  EXPECT_EQ(registry.size(), 7u);
+  HW_CHECK_EQ(registry.size(), 7u);
   const std::vector<Listed> all = {{"alone", "", 3, 0},
                                    {"codec::ini::pushes", "codec::ini", 4, 0},
                                    {"ring::needs_rig", "ring", 5, 0},
@@ -200,17 +201,17 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
                                    {"ring::parses_port::zero", "ring", 2, 2},
                                    {"ring::pushes", "ring", 1, 0}};
   const TestSelection selection = registry.select(RunOptions());
-  EXPECT_EQ(listed(selection), all);
+  HW_CHECK_EQ(listed(selection), all);
   for (const TestCase* test : selection.tests) {
     test->run_test();
     if (test->table_test != nullptr) {
-      EXPECT_EQ(last_run, test->table_index) << test->name;
+      HW_CHECK_EQ(last_run, test->table_index, test->name);
     }
   }
   // The names live as long as the selection, wherever it is moved.
   TestSelection moved = registry.select(RunOptions());
   const TestSelection kept = std::move(moved);
-  EXPECT_EQ(listed(kept), all);
+  HW_CHECK_EQ(listed(kept), all);
 
   struct Case {
     RunOptions options;
@@ -249,11 +250,11 @@ TEST(TestRegistry, ExpandsTheTablesASelectionKeepsIntoCasesNamedByLabelOrIndex) 
     for (const TestCase* test : registry.select(c.options).tests) {
       names.emplace_back(test->name);
     }
-    EXPECT_EQ(names, c.names);
+    HW_CHECK_EQ(names, c.names);
   }
 }
 
-TEST(TestRegistry, RefusesTwoTestsOfOneFullName) {
+HW_TEST(test_registry_refuses_two_tests_of_one_full_name) {
   const detail::TableCases ports{3, &run_case, &label_of_case, nullptr, nullptr};
   const detail::TableCases twice{2, &run_case,
                                  [](unsigned long) {
@@ -280,13 +281,13 @@ TEST(TestRegistry, RefusesTwoTestsOfOneFullName) {
        "another suite or rename it"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(refusal(c.entries), c.message) << c.what;
+    HW_CHECK_EQ(refusal(c.entries), c.message, c.what);
   }
-  EXPECT_EQ(refusal({entry("ring::pushes", "ring", 10), entry("codec::pushes", "codec", 12)}),
-            "(accepted)");
+  HW_CHECK_EQ(refusal({entry("ring::pushes", "ring", 10), entry("codec::pushes", "codec", 12)}),
+              "(accepted)");
 }
 
-TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
+HW_TEST(test_registry_refuses_an_element_name_that_cannot_name_a_test) {
   static const char* label = "";
   const detail::TableCases table{1, &run_case,
                                  [](unsigned long) {
@@ -304,22 +305,44 @@ TEST(TestRegistry, RefusesAnElementNameThatCannotNameATest) {
                                                        {"a;b", "a;b"}};
   for (const auto& [text, shown] : cases) {
     label = text;
-    EXPECT_EQ(
+    HW_CHECK_EQ(
         refusal({entry("ring::parses_port", "ring", 3, &table)}),
         "element 0 of the table of test \"ring::parses_port\" (t.cpp:3) is named \"" + shown +
             "\": a table's element needs a name of printable UTF-8 text without [, ] or ;, or "
-            "none")
-        << shown;
+            "none",
+        shown);
   }
   // The neighbours of the C1 controls are printable: U+007E, U+00A0, U+00BF.
   for (const char* text : {"é, spaces and (other) marks: \\ \" ==", "~", "\xc2\xa0", "\xc2\xbf"}) {
     label = text;
-    EXPECT_EQ(refusal({entry("t", "", 3, &table)}), "(accepted)") << text;
+    HW_CHECK_EQ(refusal({entry("t", "", 3, &table)}), "(accepted)", text);
   }
   // A table that the selection leaves out is not looked at.
   label = "";
-  EXPECT_EQ(refusal({entry("t", "", 3, &table), entry("u", "", 4)}, filtered({"u"}, true)),
-            "(accepted)");
+  HW_CHECK_EQ(refusal({entry("t", "", 3, &table), entry("u", "", 4)}, filtered({"u"}, true)),
+              "(accepted)");
+}
+
+// The program's own tests: the registry finds them in the executable, this one among them,
+// with its suite and its marker's line.
+constexpr int k_registered_line = __LINE__ + 1;
+HW_TEST(registered_tests_are_the_unit_test_programs_own) {
+  const TestRegistry registry = registered_tests();
+  const char* const name = "runner::registry::registered_tests_are_the_unit_test_programs_own";
+  // Selecting every test makes the cases of the tables made by functions, which the harness
+  // does with the recorder.
+  const TestSelection all = with_recording_set_aside([&] { return registry.select(RunOptions()); });
+  HW_CHECK_EQ(all.tests.size(), registry.size() + all.made_cases);
+  std::vector<Listed> found;
+  for (const TestCase* test : all.tests) {
+    if (test->name == name) {
+      found.push_back(
+          {std::string(test->name), std::string(test->suite), test->line, test->table_index});
+    }
+  }
+  const std::vector<Listed> this_test = {{name, "runner::registry", k_registered_line, 0}};
+  HW_CHECK_EQ(found, this_test);
+  HW_CHECK_EQ(listed(registry.select(filtered({name}, true))), this_test);
 }
 
 }  // namespace

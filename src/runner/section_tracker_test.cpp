@@ -1,14 +1,16 @@
 #include "runner/section_tracker.h"
 
-#include <gtest/gtest.h>
-
 #include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "hwsuite/hwsuite.h"
+
 namespace hwsuite {
 namespace {
+
+HW_SUITE(runner::section_tracker);
 
 // Runs `body` as the test runner does, once per path, and returns the sections each run
 // entered, each path as it was entered.
@@ -54,13 +56,13 @@ class Runs {
   std::string trace_;
 };
 
-TEST(SectionTracker, BodyWithoutSectionsRunsOnce) {
+HW_TEST(body_without_sections_runs_once) {
   Runs runs;
-  EXPECT_EQ(runs.of([](Runs&) {}), std::vector<std::string>{""});
-  EXPECT_TRUE(runs.tracker().empty());
+  HW_CHECK_EQ(runs.of([](Runs&) {}), std::vector<std::string>{""});
+  HW_CHECK(runs.tracker().empty());
 }
 
-TEST(SectionTracker, EachLeafRunsOnceFromTheTop) {
+HW_TEST(each_leaf_runs_once_from_the_top) {
   Runs runs;
   const auto paths = runs.of([](Runs& r) {
     r.section("a", [&] {
@@ -69,10 +71,11 @@ TEST(SectionTracker, EachLeafRunsOnceFromTheTop) {
     });
     r.section("b");
   });
-  EXPECT_EQ(paths, (std::vector<std::string>{R"("a" "a" / "a1")", R"("a" "a" / "a2")", R"("b")"}));
+  HW_CHECK_EQ(paths,
+              (std::vector<std::string>{R"("a" "a" / "a1")", R"("a" "a" / "a2")", R"("b")"}));
 }
 
-TEST(SectionTracker, SectionsInALoopAreKnownByName) {
+HW_TEST(sections_in_a_loop_are_known_by_name) {
   Runs runs;
   const char* const names[] = {"x", "y", "x"};
   const auto paths = runs.of([&](Runs& r) {
@@ -80,10 +83,10 @@ TEST(SectionTracker, SectionsInALoopAreKnownByName) {
       r.section(name);
     }
   });
-  EXPECT_EQ(paths, (std::vector<std::string>{R"("x")", R"("y")"}));
+  HW_CHECK_EQ(paths, (std::vector<std::string>{R"("x")", R"("y")"}));
 }
 
-TEST(SectionTracker, SameNameAtAnotherLineIsAnotherSection) {
+HW_TEST(same_name_at_another_line_is_another_section) {
   Runs runs;
   const auto paths = runs.of([](Runs& r) {
     r.section(
@@ -91,10 +94,10 @@ TEST(SectionTracker, SameNameAtAnotherLineIsAnotherSection) {
     r.section(
         "same", [] {}, 2);
   });
-  EXPECT_EQ(paths.size(), 2u);
+  HW_CHECK_EQ(paths.size(), 2u);
 }
 
-TEST(SectionTracker, RunEndedInsideASectionEndsThatPathAlone) {
+HW_TEST(run_ended_inside_a_section_ends_that_path_alone) {
   // A run that stops in "a" / "a1" (a fatal failure, a skip) has not met "a2" nor "b": both
   // run afterwards, and the path that stopped does not run again.
   Runs runs;
@@ -105,18 +108,18 @@ TEST(SectionTracker, RunEndedInsideASectionEndsThatPathAlone) {
     });
     r.section("b");
   });
-  EXPECT_EQ(paths,
-            (std::vector<std::string>{R"("a" "a" / "a1" stop)", R"("a" "a" / "a2")", R"("b")"}));
+  HW_CHECK_EQ(paths,
+              (std::vector<std::string>{R"("a" "a" / "a1" stop)", R"("a" "a" / "a2")", R"("b")"}));
 }
 
-TEST(SectionTracker, StopInTheLastSectionRunsTheBodyOnceMore) {
+HW_TEST(stop_in_the_last_section_runs_the_body_once_more) {
   // As Catch2 does: the section after the one that stopped may not have been met yet.
   Runs runs;
   const auto paths = runs.of([](Runs& r) { r.section("only", [] { throw Runs::Stop(); }); });
-  EXPECT_EQ(paths, (std::vector<std::string>{R"("only" stop)", ""}));
+  HW_CHECK_EQ(paths, (std::vector<std::string>{R"("only" stop)", ""}));
 }
 
-TEST(SectionTracker, StopInTheSetUpOfASectionSkipsWhatIsInsideIt) {
+HW_TEST(stop_in_the_set_up_of_a_section_skips_what_is_inside_it) {
   Runs runs;
   bool first = true;
   const auto paths = runs.of([&](Runs& r) {
@@ -129,17 +132,17 @@ TEST(SectionTracker, StopInTheSetUpOfASectionSkipsWhatIsInsideIt) {
     });
     r.section("b");
   });
-  EXPECT_EQ(paths, (std::vector<std::string>{R"("a" stop)", R"("b")"}));
+  HW_CHECK_EQ(paths, (std::vector<std::string>{R"("a" stop)", R"("b")"}));
 }
 
-TEST(SectionTracker, PathOutsideSectionsIsEmpty) {
+HW_TEST(path_outside_sections_is_empty) {
   SectionTracker tracker;
   tracker.begin_test();
   tracker.begin_run();
-  EXPECT_EQ(tracker.path(), "");
-  ASSERT_TRUE(tracker.enter("f", 1, "with \"quotes\""));
-  ASSERT_TRUE(tracker.enter("f", 2, nullptr));
-  EXPECT_EQ(tracker.path(), R"("with "quotes"" / "")");
+  HW_CHECK_EQ(tracker.path(), "");
+  HW_ASSERT(tracker.enter("f", 1, "with \"quotes\""));
+  HW_ASSERT(tracker.enter("f", 2, nullptr));
+  HW_CHECK_EQ(tracker.path(), R"("with "quotes"" / "")");
 }
 
 }  // namespace

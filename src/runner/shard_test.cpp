@@ -1,13 +1,15 @@
 #include "runner/shard.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "hwsuite/hwsuite.h"
+
 namespace hwsuite {
 namespace {
+
+HW_SUITE(runner::shard);
 
 // Tests named "t00", "t01", ...: name order is index order.
 struct Suite {
@@ -36,7 +38,7 @@ std::vector<std::string_view> names(const std::vector<const TestCase*>& tests) {
   return result;
 }
 
-TEST(TestsOfShard, TakesEveryCountthEntryFromTheIndex) {
+HW_TEST(takes_every_countth_entry_from_the_index) {
   const Suite suite(7);
   struct Case {
     Shard shard;
@@ -53,36 +55,36 @@ TEST(TestsOfShard, TakesEveryCountthEntryFromTheIndex) {
       {{UINT64_MAX - 1, UINT64_MAX}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.shard.index) + " of " + std::to_string(c.shard.count));
-    EXPECT_EQ(names(tests_of_shard(suite.run_list(), c.shard)), c.names);
+    HW_INFO(c.shard.index, " of ", c.shard.count);
+    HW_CHECK_EQ(names(tests_of_shard(suite.run_list(), c.shard)), c.names);
   }
 }
 
-TEST(TestsOfShard, TheShardsOfAnyCountPartitionTheRunList) {
+HW_TEST(the_shards_of_any_count_partition_the_run_list) {
   for (const std::size_t size : {0u, 1u, 5u, 16u}) {
     const Suite suite(size);
     for (std::uint64_t count = 1; count <= size + 2; ++count) {
-      SCOPED_TRACE(std::to_string(size) + " tests, " + std::to_string(count) + " shards");
+      HW_INFO(size, " tests, ", count, " shards");
       std::vector<std::string_view> all;
       for (std::uint64_t index = 0; index < count; ++index) {
         const auto shard = names(tests_of_shard(suite.run_list(), Shard{index, count}));
-        EXPECT_LE(shard.size(), size / count + 1);
+        HW_CHECK_LE(shard.size(), size / count + 1);
         all.insert(all.end(), shard.begin(), shard.end());
       }
       std::sort(all.begin(), all.end());
-      EXPECT_EQ(all, names(suite.run_list()));
+      HW_CHECK_EQ(all, names(suite.run_list()));
     }
   }
 }
 
-TEST(TestsOfShard, SplitsInNameOrderWhateverTheOrderOfTheList) {
+HW_TEST(splits_in_name_order_whatever_the_order_of_the_list) {
   const Suite suite(5);
   std::vector<const TestCase*> reversed = suite.run_list();
   std::reverse(reversed.begin(), reversed.end());
-  EXPECT_EQ(names(tests_of_shard(reversed, Shard{0, 2})),
-            (std::vector<std::string_view>{"t00", "t02", "t04"}));
-  EXPECT_EQ(names(tests_of_shard(reversed, Shard{1, 2})),
-            (std::vector<std::string_view>{"t01", "t03"}));
+  HW_CHECK_EQ(names(tests_of_shard(reversed, Shard{0, 2})),
+              (std::vector<std::string_view>{"t00", "t02", "t04"}));
+  HW_CHECK_EQ(names(tests_of_shard(reversed, Shard{1, 2})),
+              (std::vector<std::string_view>{"t01", "t03"}));
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "runner/test_body.h"
 
-#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <iomanip>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "hwsuite/hwsuite.h"
 #include "runner/recorder.h"
 #include "runner/test_case.h"
+#include "support/recording_set_aside.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -26,19 +28,30 @@
 
 namespace hwsuite {
 
-inline void PrintTo(const FailureRecord& failure, std::ostream* out) {
-  *out << "{" << failure.file << ":" << failure.line << " origin "
-       << static_cast<int>(failure.origin) << (failure.fatal ? " fatal " : " non-fatal ")
-       << testing::PrintToString(failure.message) << " " << failure.thrown_type << "}";
-}
-
-inline void PrintTo(const TestOutcome& outcome, std::ostream* out) {
-  *out << "{verdict " << static_cast<int>(outcome.verdict) << ", "
-       << testing::PrintToString(outcome.reason) << ", " << testing::PrintToString(outcome.failures)
-       << "}";
-}
-
 namespace {
+
+HW_SUITE(runner::test_body);
+
+// Every field of a failure and of an outcome, for the context of a check that compares them.
+std::string described(const FailureRecord& failure) {
+  std::ostringstream out;
+  out << "{" << failure.file << ":" << failure.line << " origin "
+      << static_cast<int>(failure.origin) << (failure.fatal ? " fatal " : " non-fatal ")
+      << std::quoted(failure.message) << " type " << std::quoted(failure.thrown_type) << " section "
+      << std::quoted(failure.section) << "}";
+  return out.str();
+}
+
+std::string described(const TestOutcome& outcome) {
+  std::ostringstream out;
+  out << "{verdict " << static_cast<int>(outcome.verdict) << ", reason "
+      << std::quoted(outcome.reason) << ", failures [";
+  for (const FailureRecord& failure : outcome.failures) {
+    out << "\n    " << described(failure);
+  }
+  out << "]}";
+  return out.str();
+}
 
 void disable_leak_check() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,9 +87,14 @@ TestCase test_of(void (*body)(), bool should_fail = false,
   return test;
 }
 
+// The test's body run as the harness runs it, on a recording of its own.
+BodyOutcome run_body(const TestCase& test, bool measure = false) {
+  return with_recording_set_aside([&] { return run_test_body(test, measure); });
+}
+
 TestOutcome run(void (*body)(), bool should_fail = false,
                 std::optional<std::string_view> expected = std::nullopt) {
-  return run_test_body(test_of(body, should_fail, expected), false).outcome;
+  return run_body(test_of(body, should_fail, expected)).outcome;
 }
 
 TestOutcome failed_with(std::vector<FailureRecord> failures) {
@@ -140,13 +158,16 @@ struct FailingTearDown {
 HWSUITE_FIXTURE_CLASS_(FailingTearDown, FixtureTest)
 void FixtureTest::hwsuite_body() {}
 
-TEST(RunTestBody, JudgesEachKindOfBody) {
+HW_TEST(run_test_body_judges_each_kind_of_body) {
   struct Case {
     const char* label;
     void (*body)();
     // Called after the body ran, when g_line is known.
     TestOutcome (*expected)();
   };
+  // A loop, not a table of tests: the last cases show that a test after the others, in the
+  // same process, starts afresh. Each check takes its context as arguments: a scoped context
+  // (HW_INFO) would be appended to the failures the bodies record.
   const Case cases[] = {
       {"passes", [] { HW_ASSERT(true); }, [] { return TestOutcome{}; }},
       {"assertion",
@@ -346,7 +367,6 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
     // A test stopped inside a destructor leaves what the frames above it held, the exception
     // that was unwinding through them, and a fixture being destroyed.
     const std::string_view label = c.label;
@@ -355,17 +375,19 @@ TEST(RunTestBody, JudgesEachKindOfBody) {
     if (leaves_memory) {
       disable_leak_check();
     }
-    const BodyOutcome body = run_test_body(test_of(c.body), false);
+    const BodyOutcome body = run_body(test_of(c.body));
     if (leaves_memory) {
       enable_leak_check();
     }
-    EXPECT_EQ(body.outcome, c.expected()) << failure_message(body.outcome) << "\n---\n"
-                                          << failure_message(c.expected());
-    EXPECT_FALSE(body.bench);
+    const TestOutcome expected = c.expected();
+    HW_CHECK_EQ(body.outcome, expected, c.label, "\n  outcome:  ", described(body.outcome),
+                "\n  expected: ", described(expected), "\n", failure_message(body.outcome),
+                "\n---\n", failure_message(expected));
+    HW_CHECK(!body.bench, c.label);
   }
 }
 
-TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
+HW_TEST(run_test_body_renders_each_failure_with_its_own_words_and_location) {
   g_line = 0;
   const TestOutcome outcome = run([] {
     g_line = __LINE__;
@@ -373,17 +395,17 @@ TEST(RunTestBody, RendersEachFailureWithItsOwnWordsAndLocation) {
     HW_FAIL("boom");
   });
   const auto at = [](int line) { return std::string(__FILE__) + ":" + std::to_string(line); };
-  EXPECT_EQ(failure_message(outcome), at(g_line + 1) +
-                                          ": check failed: 1 == 2\n   left: 1\n  right: 2\n" +
-                                          at(g_line + 2) + ": boom");
-  EXPECT_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
-            "the test threw std::runtime_error: bad");
-  EXPECT_EQ(failure_message(run([] { throw 1; })),
-            "the test threw int, which is not a std::exception");
-  EXPECT_EQ(failure_message(run([] { throw std::string("text"); })),
-            "the test threw std::string, which is not a std::exception: text");
-  EXPECT_EQ(failure_message(run([] { throw NullWhat(); })),
-            "the test threw hwsuite::(anonymous namespace)::NullWhat, whose what() is null");
+  HW_CHECK_EQ(failure_message(outcome), at(g_line + 1) +
+                                            ": check failed: 1 == 2\n   left: 1\n  right: 2\n" +
+                                            at(g_line + 2) + ": boom");
+  HW_CHECK_EQ(failure_message(run([] { throw std::runtime_error("bad"); })),
+              "the test threw std::runtime_error: bad");
+  HW_CHECK_EQ(failure_message(run([] { throw 1; })),
+              "the test threw int, which is not a std::exception");
+  HW_CHECK_EQ(failure_message(run([] { throw std::string("text"); })),
+              "the test threw std::string, which is not a std::exception: text");
+  HW_CHECK_EQ(failure_message(run([] { throw NullWhat(); })),
+              "the test threw hwsuite::(anonymous namespace)::NullWhat, whose what() is null");
 }
 
 void passes() {}
@@ -391,27 +413,36 @@ void fails_with_text() { HW_FAIL("frame too short"); }
 void fails_a_check() { HW_ASSERT_EQ(1, 2); }
 void skips() { HW_SKIP("later"); }
 
-TEST(RunTestBody, MatchesAShouldFailTestsTextAgainstTheFailuresOwnMessagesOnly) {
-  EXPECT_EQ(run(fails_with_text, true), TestOutcome{});
-  EXPECT_EQ(run(fails_with_text, true, "too short"), TestOutcome{});
-  EXPECT_EQ(run([] { throw std::length_error("too short"); }, true, "too short"), TestOutcome{});
-  EXPECT_EQ(run(fails_a_check, true, "right: 2"), TestOutcome{});
-  EXPECT_EQ(run(passes, true, "x"),
-            (TestOutcome{Verdict::failed, "the test did not fail, and it should have", {}}));
-  EXPECT_EQ(run(skips, true, "x"), (TestOutcome{Verdict::skipped, "later", {}}));
+HW_TEST(run_test_body_matches_a_should_fail_tests_text_against_the_failures_own_messages_only) {
+  const auto check_outcome = [](const char* what, const TestOutcome& outcome,
+                                const TestOutcome& expected) {
+    HW_CHECK_EQ(outcome, expected, what, "\n  outcome:  ", described(outcome),
+                "\n  expected: ", described(expected));
+  };
+  check_outcome("no text expected", run(fails_with_text, true), TestOutcome{});
+  check_outcome("HW_FAIL's text", run(fails_with_text, true, "too short"), TestOutcome{});
+  check_outcome("the exception's what()",
+                run([] { throw std::length_error("too short"); }, true, "too short"),
+                TestOutcome{});
+  check_outcome("the check's values", run(fails_a_check, true, "right: 2"), TestOutcome{});
+  check_outcome("a test that passed", run(passes, true, "x"),
+                (TestOutcome{Verdict::failed, "the test did not fail, and it should have", {}}));
+  check_outcome("a test that skipped", run(skips, true, "x"),
+                (TestOutcome{Verdict::skipped, "later", {}}));
   // The location, the file name and the harness's words are not the failure's own message.
+  // (A scoped context would be appended to the failure's message, so each check takes the
+  // text as an argument.)
   for (const char* text : {"test_body_test.cpp", ".cpp:", "assertion failed", "exception"}) {
-    SCOPED_TRACE(text);
     const TestOutcome outcome =
         run(text[0] == 'e' ? +[] { throw std::runtime_error("bad"); } : fails_a_check, true, text);
-    EXPECT_EQ(outcome.verdict, Verdict::failed);
-    EXPECT_TRUE(outcome.failures.empty());
-    EXPECT_EQ(outcome.reason.rfind(
-                  "the test failed, but its failure does not contain the expected text\n  "
-                  "failure: ",
-                  0),
-              0u);
-    EXPECT_TRUE(outcome.reason.ends_with(std::string("\n  expected text: ") + text));
+    HW_CHECK_EQ(outcome.verdict, Verdict::failed, text);
+    HW_CHECK(outcome.failures.empty(), text);
+    HW_CHECK_EQ(outcome.reason.rfind(
+                    "the test failed, but its failure does not contain the expected text\n  "
+                    "failure: ",
+                    0),
+                0u, text);
+    HW_CHECK(outcome.reason.ends_with(std::string("\n  expected text: ") + text), text);
   }
 }
 
@@ -451,12 +482,7 @@ namespace {
 // The two value lines of a failed equality of `a` and `b`.
 template <typename A, typename B>
 std::string shown(const A& a, const B& b) {
-  begin_recording();
-  try {
-    HW_ASSERT_EQ(a, b);
-  } catch (const TestStop&) {
-  }
-  const TestOutcome outcome = end_recording();
+  const TestOutcome outcome = recorded([&] { HW_ASSERT_EQ(a, b); });
   if (outcome.failures.size() != 1) {
     return "(no failure)";
   }
@@ -464,107 +490,119 @@ std::string shown(const A& a, const B& b) {
   return message.substr(message.find('\n') + 1);
 }
 
-TEST(Checks, ShowEveryKindOfValue) {
+HW_TEST(checks_show_every_kind_of_value) {
   const char text[] = "abc";
   char other[] = "abd";
   const std::map<std::string, int> counts = {{"a", 1}};
   const std::pair<int, std::string_view> pair = {1, "x"};
-  EXPECT_EQ(shown(std::vector<int>{1, 2}, std::vector<int>{1}), "   left: [1, 2]\n  right: [1]");
-  EXPECT_EQ(shown(std::array<char, 2>{'a', '\n'}, std::array<char, 2>{}),
-            "   left: ['a', '\\n']\n  right: ['\\x00', '\\x00']");
-  EXPECT_EQ(shown(pair, std::pair<int, std::string_view>{2, "y"}),
-            "   left: (1, \"x\")\n  right: (2, \"y\")");
-  EXPECT_EQ(shown(std::optional<int>(3), std::optional<int>()),
-            "   left: optional(3)\n  right: nullopt");
-  EXPECT_EQ(shown(counts, std::map<std::string, int>{}), "   left: [(\"a\", 1)]\n  right: []");
-  EXPECT_EQ(shown(std::string_view("a"), "b"), "   left: \"a\"\n  right: \"b\"");
-  EXPECT_EQ(shown(text, other), "   left: \"abc\"\n  right: \"abd\"");
-  EXPECT_EQ(shown(Colour::red, Colour{3}), "   left: 2\n  right: 3");
-  EXPECT_EQ(shown(Point{1, 2}, Point{2, 1}), "   left: (1, 2)\n  right: (2, 1)");
-  EXPECT_EQ(shown(std::vector<Point>{{1, 2}}, std::vector<Point>{}),
-            "   left: [(1, 2)]\n  right: []");
-  EXPECT_EQ(shown(Temperature{21.5}, Temperature{-3}),
-            "   left: 21.5 \xc2\xb0"
-            "C\n  right: -3 \xc2\xb0"
-            "C");
-  EXPECT_EQ(shown(0.1, 0.2f), "   left: 0.1\n  right: 0.2");
-  EXPECT_EQ(shown(static_cast<const char*>(nullptr), "x"), "   left: (null)\n  right: \"x\"");
-  EXPECT_EQ(shown(std::vector<Opaque>{{}}, std::vector<Opaque>{}),
-            "   left: (cannot be shown: give its type an operator<< or a hwsuite::Printer)\n"
-            "  right: (cannot be shown: give its type an operator<< or a hwsuite::Printer)");
+  HW_CHECK_EQ(shown(std::vector<int>{1, 2}, std::vector<int>{1}), "   left: [1, 2]\n  right: [1]");
+  HW_CHECK_EQ(shown(std::array<char, 2>{'a', '\n'}, std::array<char, 2>{}),
+              "   left: ['a', '\\n']\n  right: ['\\x00', '\\x00']");
+  HW_CHECK_EQ(shown(pair, std::pair<int, std::string_view>{2, "y"}),
+              "   left: (1, \"x\")\n  right: (2, \"y\")");
+  HW_CHECK_EQ(shown(std::optional<int>(3), std::optional<int>()),
+              "   left: optional(3)\n  right: nullopt");
+  HW_CHECK_EQ(shown(counts, std::map<std::string, int>{}), "   left: [(\"a\", 1)]\n  right: []");
+  HW_CHECK_EQ(shown(std::string_view("a"), "b"), "   left: \"a\"\n  right: \"b\"");
+  HW_CHECK_EQ(shown(text, other), "   left: \"abc\"\n  right: \"abd\"");
+  HW_CHECK_EQ(shown(Colour::red, Colour{3}), "   left: 2\n  right: 3");
+  HW_CHECK_EQ(shown(Point{1, 2}, Point{2, 1}), "   left: (1, 2)\n  right: (2, 1)");
+  HW_CHECK_EQ(shown(std::vector<Point>{{1, 2}}, std::vector<Point>{}),
+              "   left: [(1, 2)]\n  right: []");
+  HW_CHECK_EQ(shown(Temperature{21.5}, Temperature{-3}),
+              "   left: 21.5 \xc2\xb0"
+              "C\n  right: -3 \xc2\xb0"
+              "C");
+  HW_CHECK_EQ(shown(0.1, 0.2f), "   left: 0.1\n  right: 0.2");
+  HW_CHECK_EQ(shown(static_cast<const char*>(nullptr), "x"), "   left: (null)\n  right: \"x\"");
+  HW_CHECK_EQ(shown(std::vector<Opaque>{{}}, std::vector<Opaque>{}),
+              "   left: (cannot be shown: give its type an operator<< or a hwsuite::Printer)\n"
+              "  right: (cannot be shown: give its type an operator<< or a hwsuite::Printer)");
   std::vector<int> many(150, 7);
   const std::string shown_many = shown(many, std::vector<int>{});
-  EXPECT_EQ(shown_many.substr(shown_many.find("7, 7, ...]")), "7, 7, ...]\n  right: []");
+  HW_CHECK_EQ(shown_many.substr(shown_many.find("7, 7, ...]")), "7, 7, ...]\n  right: []");
   // An enumeration with an operator<< shows with it.
-  begin_recording();
-  HW_CHECK_NE(Shape::square, Shape::square);
-  EXPECT_EQ(end_recording().failures.at(0).message,
-            "Shape::square != Shape::square\n   left: Shape::square\n  right: Shape::square");
+  const TestOutcome shape = recorded([] { HW_CHECK_NE(Shape::square, Shape::square); });
+  HW_ASSERT_EQ(shape.failures.size(), 1u);
+  HW_CHECK_EQ(shape.failures[0].message,
+              "Shape::square != Shape::square\n   left: Shape::square\n  right: Shape::square");
 }
 
-TEST(Checks, CompareCStringsByTheirContents) {
+HW_TEST(checks_compare_c_strings_by_their_contents) {
   const std::string abc = "abc";
   char buffer[] = "abc";
   const char* pointer = abc.c_str();
-  begin_recording();
-  HW_CHECK_EQ(pointer, "abc");
-  HW_CHECK_EQ(buffer, pointer);
-  HW_CHECK_LT(pointer, "abd");
-  HW_CHECK_NE(static_cast<const char*>(nullptr), pointer);
-  HW_CHECK_EQ(static_cast<const char*>(nullptr), static_cast<char*>(nullptr));
-  EXPECT_EQ(end_recording(), TestOutcome{});
+  const TestOutcome by_contents = recorded([&] {
+    HW_CHECK_EQ(pointer, "abc");
+    HW_CHECK_EQ(buffer, pointer);
+    HW_CHECK_LT(pointer, "abd");
+    HW_CHECK_NE(static_cast<const char*>(nullptr), pointer);
+    HW_CHECK_EQ(static_cast<const char*>(nullptr), static_cast<char*>(nullptr));
+  });
+  HW_CHECK_EQ(by_contents, TestOutcome{}, described(by_contents));
   // Addresses are compared when the test asks for them.
-  begin_recording();
-  HW_CHECK_EQ(static_cast<const void*>(pointer), static_cast<const void*>(buffer));
-  const TestOutcome outcome = end_recording();
-  ASSERT_EQ(outcome.failures.size(), 1u);
-  EXPECT_EQ(outcome.failures[0].message.find("   left: 0x"),
-            std::string("static_cast<const void*>(pointer) == static_cast<const void*>(buffer)\n")
-                .size());
+  const TestOutcome outcome = recorded(
+      [&] { HW_CHECK_EQ(static_cast<const void*>(pointer), static_cast<const void*>(buffer)); });
+  HW_ASSERT_EQ(outcome.failures.size(), 1u);
+  HW_CHECK_EQ(outcome.failures[0].message.find("   left: 0x"),
+              std::string("static_cast<const void*>(pointer) == static_cast<const void*>(buffer)\n")
+                  .size());
 }
 
-TEST(Recorder, KeepsFailuresFromOtherThreadsAndBoundsWhatItKeeps) {
-  begin_recording();
-  std::thread([] {
-    HW_CHECK_EQ(1, 2);
-    HW_CHECK(false, "still running");
-  }).join();
-  TestOutcome outcome = end_recording();
-  ASSERT_EQ(outcome.failures.size(), 2u);
-  EXPECT_EQ(outcome.failures[1].message, "false\n  still running");
-
-  begin_recording();
+// The recorder's own tests: each runs the recorder through its tests' sequence on its own,
+// with this test's recording set aside, and checks what it returned afterwards. The checks
+// inside the sequence are the recorder's subject.
+HW_TEST(recorder_keeps_failures_from_other_threads_and_bounds_what_it_keeps) {
   const std::string long_text(k_kept_failure_bytes / 2, 'x');
-  HW_CHECK(false, long_text);
-  HW_CHECK(false, long_text);
-  HW_CHECK(false);
-  HW_CHECK(false);
-  try {
-    g_line = __LINE__;
-    HW_ASSERT_EQ(1, 2);
-  } catch (const TestStop&) {
-  }
-  outcome = end_recording();
-  ASSERT_EQ(outcome.failures.size(), 4u);
-  EXPECT_EQ(outcome.failures[0].message, "false\n  " + long_text);
+  TestOutcome threads;
+  TestOutcome bounded;
+  TestOutcome afterwards;
+  with_recording_set_aside([&] {
+    begin_recording();
+    std::thread([] {
+      HW_CHECK_EQ(1, 2);
+      HW_CHECK(false, "still running");
+    }).join();
+    threads = end_recording();
+
+    begin_recording();
+    HW_CHECK(false, long_text);
+    HW_CHECK(false, long_text);
+    HW_CHECK(false);
+    HW_CHECK(false);
+    try {
+      g_line = __LINE__;
+      HW_ASSERT_EQ(1, 2);
+    } catch (const TestStop&) {
+    }
+    bounded = end_recording();
+
+    // Nothing recorded before a test carries over into it.
+    begin_recording();
+    afterwards = end_recording();
+  });
+  HW_CHECK_EQ(afterwards, TestOutcome{}, described(afterwards));
+
+  HW_ASSERT_EQ(threads.failures.size(), 2u);
+  HW_CHECK_EQ(threads.failures[1].message, "false\n  still running");
+
+  HW_ASSERT_EQ(bounded.failures.size(), 4u);
+  HW_CHECK_EQ(bounded.failures[0].message, "false\n  " + long_text);
   // The second is cut where the two reach the bound (the file name counts too).
   const std::size_t kept =
-      k_kept_failure_bytes - outcome.failures[0].message.size() - std::string_view(__FILE__).size();
+      k_kept_failure_bytes - bounded.failures[0].message.size() - std::string_view(__FILE__).size();
   const std::string note =
       "\n[" + std::to_string(long_text.size() + 8 - kept) + " more bytes not shown]";
-  EXPECT_EQ(outcome.failures[1].message.size(), kept + note.size());
-  EXPECT_TRUE(outcome.failures[1].message.ends_with("xx" + note));
-  EXPECT_EQ(outcome.failures[2].message, "[2 more failures not shown]");
-  EXPECT_EQ(outcome.failures[2].origin, FailureOrigin::message);
+  HW_CHECK_EQ(bounded.failures[1].message.size(), kept + note.size());
+  HW_CHECK(bounded.failures[1].message.ends_with("xx" + note));
+  HW_CHECK_EQ(bounded.failures[2].message, "[2 more failures not shown]");
+  HW_CHECK_EQ(bounded.failures[2].origin, FailureOrigin::message);
   // The fatal failure that ended the test is kept, last, past the bound.
-  EXPECT_EQ(outcome.failures[3], check_failure("1 == 2\n   left: 1\n  right: 2"));
-
-  // Nothing recorded before a test carries over into it.
-  begin_recording();
-  EXPECT_EQ(end_recording(), TestOutcome{});
+  const FailureRecord fatal = check_failure("1 == 2\n   left: 1\n  right: 2");
+  HW_CHECK_EQ(bounded.failures[3], fatal, described(bounded.failures[3]), "\n", described(fatal));
 }
 
-TEST(Recorder, NamesTheTestThatLeftAThreadWhenTheThreadFailsLater) {
+HW_TEST(recorder_names_the_test_that_left_a_thread_when_the_thread_fails_later) {
   std::atomic<long> thread_id{0};
   std::atomic<int> step{0};
   const auto wait_for = [&](int value) {
@@ -572,37 +610,43 @@ TEST(Recorder, NamesTheTestThatLeftAThreadWhenTheThreadFailsLater) {
       std::this_thread::yield();
     }
   };
-  begin_recording("left_it", "t.cpp", 3);
-  std::thread left([&] {
-    thread_id = static_cast<long>(::syscall(SYS_gettid));
-    step = 1;
-    wait_for(2);
-    HW_CHECK_EQ(1, 2);  // while the next test runs
-    step = 3;
-    wait_for(4);
-    HW_CHECK(false);  // between tests
-    step = 5;
-  });
-  wait_for(1);
-  EXPECT_EQ(end_recording(), TestOutcome{});
-  const long ids[] = {thread_id.load()};
-  note_left_threads(ids, "left_it");
+  TestOutcome left_it;
+  TestOutcome innocent;
+  TestOutcome next;
+  with_recording_set_aside([&] {
+    begin_recording("left_it", "t.cpp", 3);
+    std::thread left([&] {
+      thread_id = static_cast<long>(::syscall(SYS_gettid));
+      step = 1;
+      wait_for(2);
+      HW_CHECK_EQ(1, 2);  // while the next test runs
+      step = 3;
+      wait_for(4);
+      HW_CHECK(false);  // between tests
+      step = 5;
+    });
+    wait_for(1);
+    left_it = end_recording();
+    const long ids[] = {thread_id.load()};
+    note_left_threads(ids, "left_it");
 
-  begin_recording("innocent", "t.cpp", 9);
-  step = 2;
-  wait_for(3);
-  TestOutcome outcome = end_recording();
-  ASSERT_EQ(outcome.failures.size(), 1u);
-  EXPECT_EQ(outcome.failures[0].message,
-            "1 == 2\n   left: 1\n  right: 2\n  on a thread that test left_it left running");
-  // A failure between tests is the next test's, named the same way.
-  step = 4;
-  wait_for(5);
-  left.join();
-  begin_recording("next", "t.cpp", 12);
-  outcome = end_recording();
-  ASSERT_EQ(outcome.failures.size(), 1u);
-  EXPECT_EQ(outcome.failures[0].message, "false\n  on a thread that test left_it left running");
+    begin_recording("innocent", "t.cpp", 9);
+    step = 2;
+    wait_for(3);
+    innocent = end_recording();
+    // A failure between tests is the next test's, named the same way.
+    step = 4;
+    wait_for(5);
+    left.join();
+    begin_recording("next", "t.cpp", 12);
+    next = end_recording();
+  });
+  HW_CHECK_EQ(left_it, TestOutcome{}, described(left_it));
+  HW_ASSERT_EQ(innocent.failures.size(), 1u);
+  HW_CHECK_EQ(innocent.failures[0].message,
+              "1 == 2\n   left: 1\n  right: 2\n  on a thread that test left_it left running");
+  HW_ASSERT_EQ(next.failures.size(), 1u);
+  HW_CHECK_EQ(next.failures[0].message, "false\n  on a thread that test left_it left running");
 }
 
 struct CheckingPrinter {
@@ -619,19 +663,18 @@ std::ostream& operator<<(std::ostream& out, const CheckingPrinter& shown_value) 
   return out << shown_value.value << ")";
 }
 
-TEST(Checks, ShowAValueWholeWhenItsOperatorRunsACheck) {
-  begin_recording();
-  HW_CHECK_EQ(CheckingPrinter{1}, CheckingPrinter{2});
-  const TestOutcome outcome = end_recording();
+HW_TEST(checks_show_a_value_whole_when_its_operator_runs_a_check) {
+  const TestOutcome outcome = recorded([] { HW_CHECK_EQ(CheckingPrinter{1}, CheckingPrinter{2}); });
   std::vector<std::string> messages;
   for (const FailureRecord& failure : outcome.failures) {
     messages.push_back(failure.message);
   }
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{
-                "across == up\n   left: (1, 0)\n  right: (0, 1)",
-                "across == up\n   left: (2, 0)\n  right: (0, 2)",
-                "CheckingPrinter{1} == CheckingPrinter{2}\n   left: outer(1)\n  right: outer(2)"}));
+  HW_CHECK_EQ(
+      messages,
+      (std::vector<std::string>{
+          "across == up\n   left: (1, 0)\n  right: (0, 1)",
+          "across == up\n   left: (2, 0)\n  right: (0, 2)",
+          "CheckingPrinter{1} == CheckingPrinter{2}\n   left: outer(1)\n  right: outer(2)"}));
 }
 
 int iterations_seen = 0;
@@ -639,26 +682,26 @@ void counting_bench(Bencher& bench) {
   bench.iter([] { ++iterations_seen; });
 }
 
-TEST(RunTestBody, RunsABenchmarkOnceAsATestAndMeasuresItWhenAsked) {
+HW_TEST(run_test_body_runs_a_benchmark_once_as_a_test_and_measures_it_when_asked) {
   TestCase bench;
   bench.name = "b";
   bench.benchmark = true;
   bench.bench = counting_bench;
   iterations_seen = 0;
-  const BodyOutcome once = run_test_body(bench, false);
-  EXPECT_EQ(once.outcome, TestOutcome{});
-  EXPECT_EQ(iterations_seen, 1);
-  EXPECT_FALSE(once.bench);
+  const BodyOutcome once = run_body(bench, false);
+  HW_CHECK_EQ(once.outcome, TestOutcome{}, described(once.outcome));
+  HW_CHECK_EQ(iterations_seen, 1);
+  HW_CHECK(!once.bench);
 
-  const BodyOutcome measured = run_test_body(bench, true);
-  EXPECT_EQ(measured.outcome, TestOutcome{});
-  ASSERT_TRUE(measured.bench);
-  EXPECT_GT(iterations_seen, 1000);
+  const BodyOutcome measured = run_body(bench, true);
+  HW_CHECK_EQ(measured.outcome, TestOutcome{}, described(measured.outcome));
+  HW_ASSERT(measured.bench);
+  HW_CHECK_GT(iterations_seen, 1000);
 }
 
 // The figures are the median and the median absolute deviation: samples that the scheduler
 // stretched (a sample preempted for a time slice) move neither.
-TEST(SummariseSamples, GivesTheMedianAndTheMedianAbsoluteDeviation) {
+HW_TEST(summarise_samples_gives_the_median_and_the_median_absolute_deviation) {
   struct Case {
     std::vector<double> samples;
     BenchFigures figures;
@@ -673,8 +716,8 @@ TEST(SummariseSamples, GivesTheMedianAndTheMedianAbsoluteDeviation) {
   };
   for (const Case& c : cases) {
     const BenchFigures figures = summarise_samples(c.samples);
-    EXPECT_EQ(figures.median_ps, c.figures.median_ps) << ::testing::PrintToString(c.samples);
-    EXPECT_EQ(figures.deviation_ps, c.figures.deviation_ps) << ::testing::PrintToString(c.samples);
+    HW_CHECK_EQ(figures.median_ps, c.figures.median_ps, c.samples);
+    HW_CHECK_EQ(figures.deviation_ps, c.figures.deviation_ps, c.samples);
   }
 }
 

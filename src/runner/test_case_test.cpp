@@ -1,13 +1,14 @@
 #include "runner/test_case.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "hwsuite/hwsuite.h"
+
 namespace hwsuite {
 namespace {
+
+HW_SUITE(runner::test_case);
 
 // A small suite with one of each mark, and names that contain one another.
 TestCase make(std::string_view name, bool ignored, bool should_fail, bool benchmark) {
@@ -36,13 +37,15 @@ std::vector<std::string> kept_names(const RunOptions& options) {
   return names;
 }
 
-TEST(FilterTests, SelectsByNameMarkAndKind) {
-  struct Case {
-    const char* what;
-    std::function<void(RunOptions&)> options;  // applied to the defaults
-    std::vector<std::string> kept;
-  };
-  const Case cases[] = {
+// One case of a selection: the options, as changes to the defaults, and the tests it keeps.
+struct Selection {
+  const char* name;
+  void (*options)(RunOptions&);
+  std::vector<std::string> kept;
+};
+
+std::vector<Selection> selections() {
+  return {
       // By default every test is kept, ignored ones too (a run reports them as ignored), and
       // so are benchmarks, whose bodies then run once as tests.
       {"defaults",
@@ -104,13 +107,13 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
       {"tests expected to fail left out",
        [](RunOptions& o) { o.exclude_should_panic = true; },
        {"net::ping", "net::ping_slow", "disk::write_speed", "ping"}},
-      {"--bench: benchmarks only",
+      {"with --bench: benchmarks only",
        [](RunOptions& o) {
          o.run_benchmarks = true;
          o.run_tests = false;
        },
        {"disk::write_speed", "net::ping_flood"}},
-      {"--bench --test: both, in list order",
+      {"with --bench --test: both, in list order",
        [](RunOptions& o) { o.run_benchmarks = true; },
        {"net::ping", "net::ping_slow", "disk::write", "disk::write_speed", "ping",
         "net::ping_flood"}},
@@ -123,23 +126,23 @@ TEST(FilterTests, SelectsByNameMarkAndKind) {
        },
        {"net::ping_slow"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunOptions options;
-    c.options(options);
-    EXPECT_EQ(kept_names(options), c.kept);
-  }
 }
 
-TEST(FilterTests, PointsIntoTheListAndKeepsDuplicates) {
+HW_TEST_EACH(selects_by_name_mark_and_kind, selections, selection) {
+  RunOptions options;
+  selection.options(options);
+  HW_CHECK_EQ(kept_names(options), selection.kept);
+}
+
+HW_TEST(points_into_the_list_and_keeps_duplicates) {
   const TestCase tests[] = {make("same", false, false, false), make("other", false, false, false),
                             make("same", false, false, false)};
   RunOptions options;
   options.filters = {"same"};
   options.exact = true;
   const std::vector<const TestCase*> kept = filter_tests(tests, options);
-  EXPECT_EQ(kept, (std::vector<const TestCase*>{&tests[0], &tests[2]}));
-  EXPECT_TRUE(filter_tests({}, RunOptions{}).empty());
+  HW_CHECK_EQ(kept, (std::vector<const TestCase*>{&tests[0], &tests[2]}));
+  HW_CHECK(filter_tests({}, RunOptions{}).empty());
 }
 
 }  // namespace

@@ -1,20 +1,23 @@
 #include "runner/thread_watch.h"
 
-#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
+#include "hwsuite/hwsuite.h"
+
 namespace hwsuite {
 namespace {
 
-TEST(ThreadWatch, SeesTheThreadsStartedSinceItsLastLookThatStillRun) {
+HW_SUITE(runner::thread_watch);
+
+HW_TEST(sees_the_threads_started_since_its_last_look_that_still_run) {
   ThreadWatch watch;
-  EXPECT_EQ(watch.new_threads(), std::vector<long>{});
+  HW_CHECK_EQ(watch.new_threads(), std::vector<long>{});
   std::thread([] {}).join();
-  EXPECT_EQ(watch.new_threads(), std::vector<long>{});  // started and ended between looks
+  HW_CHECK_EQ(watch.new_threads(), std::vector<long>{});  // started and ended between looks
   std::atomic<long> id{0};
   std::atomic<bool> done{false};
   std::thread running([&] {
@@ -26,8 +29,8 @@ TEST(ThreadWatch, SeesTheThreadsStartedSinceItsLastLookThatStillRun) {
   while (id == 0) {
     std::this_thread::yield();
   }
-  EXPECT_EQ(watch.new_threads(), std::vector<long>{id.load()});
-  EXPECT_EQ(watch.new_threads(), std::vector<long>{});  // seen once
+  HW_CHECK_EQ(watch.new_threads(), std::vector<long>{id.load()});
+  HW_CHECK_EQ(watch.new_threads(), std::vector<long>{});  // seen once
   done = true;
   running.join();
 }
