@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/io_error_printer.h"
 #include "support/temporary_directory.h"
 
 namespace hwsuite {

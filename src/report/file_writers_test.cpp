@@ -8,6 +8,7 @@
 #include "report/junit_file_writer.h"
 #include "report/tee_writer.h"
 #include "support/captured_output.h"
+#include "support/io_error_printer.h"
 
 namespace hwsuite {
 namespace {

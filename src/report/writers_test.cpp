@@ -11,6 +11,7 @@
 #include "report/junit_writer.h"
 #include "report/text_writers.h"
 #include "support/captured_output.h"
+#include "support/io_error_printer.h"
 #include "terminal/fallback_description.h"
 
 namespace hwsuite {
