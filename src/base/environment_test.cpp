@@ -1,6 +1,6 @@
 #include "base/environment.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 #include <stdlib.h>
 
 #include <string_view>
@@ -8,7 +8,9 @@
 namespace hwsuite {
 namespace {
 
-TEST(EnvironmentNamePrefix, MatchesTheStartOfANameOnly) {
+HW_SUITE(base::environment);
+
+HW_TEST(name_prefix_matches_the_start_of_a_name_only) {
   const Environment environment{{"TERM", "TEST_X"}, {"XML_OUT", ""}, {"A", "B"}};
   struct Case {
     std::string_view prefix;
@@ -20,25 +22,24 @@ TEST(EnvironmentNamePrefix, MatchesTheStartOfANameOnly) {
       {"a", false},     {"", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefix);
-    EXPECT_EQ(environment.has_name_starting_with(c.prefix), c.found);
+    HW_CHECK_EQ(environment.has_name_starting_with(c.prefix), c.found, "prefix ", c.prefix);
   }
-  EXPECT_FALSE(Environment{}.has_name_starting_with("A"));
-  EXPECT_TRUE(environment.has_name_starting_with("TEST", "XML_"));
-  EXPECT_TRUE(environment.has_name_starting_with("", "A"));
-  EXPECT_FALSE(environment.has_name_starting_with("TEST", "XML_OUTPUT_FILE"));
+  HW_CHECK(!Environment{}.has_name_starting_with("A"));
+  HW_CHECK(environment.has_name_starting_with("TEST", "XML_"));
+  HW_CHECK(environment.has_name_starting_with("", "A"));
+  HW_CHECK(!environment.has_name_starting_with("TEST", "XML_OUTPUT_FILE"));
 }
 
-TEST(EnvironmentNamePrefix, LooksThroughTheProcessEnvironment) {
+HW_TEST(name_prefix_looks_through_the_process_environment) {
   ::setenv("HWSUITE_PREFIX_PROBE_7", "1", 1);
   const Environment environment = Environment::capture();
-  EXPECT_TRUE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE"));
-  EXPECT_TRUE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_7"));
-  EXPECT_FALSE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_8"));
-  EXPECT_FALSE(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_70"));
-  EXPECT_FALSE(environment.has_name_starting_with(""));
-  EXPECT_TRUE(environment.has_name_starting_with("NOT_THERE_", "HWSUITE_PREFIX_PROBE"));
-  EXPECT_FALSE(environment.has_name_starting_with("NOT_THERE_", "HWSUITE_PREFIX_PROBE_8"));
+  HW_CHECK(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE"));
+  HW_CHECK(environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_7"));
+  HW_CHECK(!environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_8"));
+  HW_CHECK(!environment.has_name_starting_with("HWSUITE_PREFIX_PROBE_70"));
+  HW_CHECK(!environment.has_name_starting_with(""));
+  HW_CHECK(environment.has_name_starting_with("NOT_THERE_", "HWSUITE_PREFIX_PROBE"));
+  HW_CHECK(!environment.has_name_starting_with("NOT_THERE_", "HWSUITE_PREFIX_PROBE_8"));
   ::unsetenv("HWSUITE_PREFIX_PROBE_7");
 }
 

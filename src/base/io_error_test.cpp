@@ -1,13 +1,15 @@
 #include "base/io_error.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <cerrno>
 
 namespace hwsuite {
 namespace {
 
-TEST(DescribeIoError, RendersEachForm) {
+HW_SUITE(base::io_error);
+
+HW_TEST(describe_renders_each_form) {
   struct Case {
     IoError error;
     const char* expected;
@@ -28,11 +30,11 @@ TEST(DescribeIoError, RendersEachForm) {
        R"(Custom { kind: InvalidData, error: "unrecognized format option Q" })"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe_io_error(c.error), c.expected);
+    HW_CHECK_EQ(describe_io_error(c.error), c.expected);
   }
 }
 
-TEST(DescribeIoError, NamesEveryErrorClass) {
+HW_TEST(describe_names_every_error_class) {
   struct Case {
     int code;
     const char* kind;
@@ -81,15 +83,14 @@ TEST(DescribeIoError, NamesEveryErrorClass) {
       {ENOTTY, "Uncategorized"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    EXPECT_EQ(error_kind_name(c.code), c.kind);
+    HW_CHECK_EQ(error_kind_name(c.code), c.kind, "errno ", c.code);
   }
 }
 
-TEST(DisplayIoError, AddsTheOsErrorNumber) {
-  EXPECT_EQ(display_io_error(IoError::from_errno(EPIPE)), "Broken pipe (os error 32)");
-  EXPECT_EQ(display_io_error(IoError::write_zero()), "failed to write whole buffer");
-  EXPECT_EQ(display_io_error(IoError::custom(ErrorKind::invalid_data, "bad")), "bad");
+HW_TEST(display_adds_the_os_error_number) {
+  HW_CHECK_EQ(display_io_error(IoError::from_errno(EPIPE)), "Broken pipe (os error 32)");
+  HW_CHECK_EQ(display_io_error(IoError::write_zero()), "failed to write whole buffer");
+  HW_CHECK_EQ(display_io_error(IoError::custom(ErrorKind::invalid_data, "bad")), "bad");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #include "base/utf8.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <string>
 
 namespace hwsuite {
 namespace {
 
-TEST(IsValidUtf8, AtEveryPositionAroundTheEightByteSteps) {
+HW_SUITE(base::utf8);
+
+HW_TEST(is_valid_at_every_position_around_the_eight_byte_steps) {
   const struct {
     const char* what;
     std::string piece;
@@ -25,14 +27,13 @@ TEST(IsValidUtf8, AtEveryPositionAroundTheEightByteSteps) {
   for (const auto& piece : pieces) {
     for (std::size_t before = 0; before <= 17; ++before) {
       for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
-        SCOPED_TRACE(testing::Message()
-                     << piece.what << " after " << before << " bytes, before " << after);
+        HW_INFO(piece.what, " after ", before, " bytes, before ", after);
         const std::string text = std::string(before, 'x') + piece.piece + std::string(after, 'y');
-        EXPECT_EQ(is_valid_utf8(text), piece.valid);
+        HW_CHECK_EQ(is_valid_utf8(text), piece.valid);
       }
     }
   }
-  EXPECT_TRUE(is_valid_utf8(""));
+  HW_CHECK(is_valid_utf8(""));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "cli/environment_settings.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <string>
 #include <utility>
@@ -10,6 +10,8 @@
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(cli::environment_settings);
 
 // The message of the FatalError that `action` throws, or "" when it returns.
 template <typename Action>
@@ -22,15 +24,15 @@ std::string fatal_message(Action action) {
   return "";
 }
 
-TEST(ReadVariable, CountsAVariableAsSetOnlyWhenPresentAndUtf8) {
+HW_TEST(read_variable_counts_a_variable_as_set_only_when_present_and_utf8) {
   const Environment environment{{"EMPTY", ""}, {"SPACED", " 1 "}, {"BAD", "a\xff"}};
-  EXPECT_EQ(read_variable(environment, "EMPTY"), "");
-  EXPECT_EQ(read_variable(environment, "SPACED"), " 1 ");
-  EXPECT_EQ(read_variable(environment, "BAD"), std::nullopt);
-  EXPECT_EQ(read_variable(environment, "ABSENT"), std::nullopt);
+  HW_CHECK_EQ(read_variable(environment, "EMPTY"), "");
+  HW_CHECK_EQ(read_variable(environment, "SPACED"), " 1 ");
+  HW_CHECK_EQ(read_variable(environment, "BAD"), std::nullopt);
+  HW_CHECK_EQ(read_variable(environment, "ABSENT"), std::nullopt);
 }
 
-TEST(ReadFlagVariable, IsOnUnlessExactlyZero) {
+HW_TEST(read_flag_variable_is_on_unless_exactly_zero) {
   struct Case {
     std::optional<const char*> value;
     bool on;
@@ -40,29 +42,29 @@ TEST(ReadFlagVariable, IsOnUnlessExactlyZero) {
       {"00", true},          {" 0", true}, {"false", true}, {"\xff", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value.value_or("(unset)"));
+    HW_CAPTURE(c.value);
     const Environment environment =
         c.value ? Environment{{"TEST_NOCAPTURE", *c.value}} : Environment{};
-    EXPECT_EQ(read_flag_variable(environment, "TEST_NOCAPTURE"), c.on);
+    HW_CHECK_EQ(read_flag_variable(environment, "TEST_NOCAPTURE"), c.on);
   }
 }
 
-TEST(ReadTimeLimits, ReadsWarnAndCriticalMilliseconds) {
-  EXPECT_EQ(read_time_limits(Environment{}, "TEST_TIME_UNIT", k_unit_time_limits),
-            (TimeLimits{50, 100}));
-  EXPECT_EQ(read_time_limits(Environment{{"TEST_TIME_UNIT", "+5,007"}}, "TEST_TIME_UNIT",
-                             k_unit_time_limits),
-            (TimeLimits{5, 7}));
-  EXPECT_EQ(read_time_limits(Environment{{"TEST_TIME_UNIT", "100,100"}}, "TEST_TIME_UNIT",
-                             k_unit_time_limits),
-            (TimeLimits{100, 100}));
+HW_TEST(read_time_limits_reads_warn_and_critical_milliseconds) {
+  HW_CHECK_EQ(read_time_limits(Environment{}, "TEST_TIME_UNIT", k_unit_time_limits),
+              (TimeLimits{50, 100}));
+  HW_CHECK_EQ(read_time_limits(Environment{{"TEST_TIME_UNIT", "+5,007"}}, "TEST_TIME_UNIT",
+                               k_unit_time_limits),
+              (TimeLimits{5, 7}));
+  HW_CHECK_EQ(read_time_limits(Environment{{"TEST_TIME_UNIT", "100,100"}}, "TEST_TIME_UNIT",
+                               k_unit_time_limits),
+              (TimeLimits{100, 100}));
   // A value that is not UTF-8 counts as unset.
-  EXPECT_EQ(read_time_limits(Environment{{"TEST_TIME_DOCTEST", "\xff"}}, "TEST_TIME_DOCTEST",
-                             k_doctest_time_limits),
-            (TimeLimits{500, 1000}));
+  HW_CHECK_EQ(read_time_limits(Environment{{"TEST_TIME_DOCTEST", "\xff"}}, "TEST_TIME_DOCTEST",
+                               k_doctest_time_limits),
+              (TimeLimits{500, 1000}));
 }
 
-TEST(ReadTimeLimits, StopsOnAMalformedValue) {
+HW_TEST(read_time_limits_stops_on_a_malformed_value) {
   struct Case {
     const char* value;
     const char* message;
@@ -105,22 +107,22 @@ TEST(ReadTimeLimits, StopsOnAMalformedValue) {
       {"1,0", "Test execution warn time should be less or equal to the critical time"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+    HW_CAPTURE(c.value);
     const Environment environment{{"TEST_TIME_UNIT", c.value}};
-    EXPECT_EQ(
+    HW_CHECK_EQ(
         fatal_message([&] {
           static_cast<void>(read_time_limits(environment, "TEST_TIME_UNIT", k_unit_time_limits));
         }),
         c.message);
   }
   // The messages name the variable read.
-  EXPECT_EQ(fatal_message([] {
-              static_cast<void>(read_time_limits(Environment{{"TEST_TIME_DOCTEST", "3"}},
-                                                 "TEST_TIME_DOCTEST", k_doctest_time_limits));
-            }),
-            "Duration variable TEST_TIME_DOCTEST expected to have 2 numbers separated by comma, "
-            "but got 3");
-  EXPECT_EQ(
+  HW_CHECK_EQ(fatal_message([] {
+                static_cast<void>(read_time_limits(Environment{{"TEST_TIME_DOCTEST", "3"}},
+                                                   "TEST_TIME_DOCTEST", k_doctest_time_limits));
+              }),
+              "Duration variable TEST_TIME_DOCTEST expected to have 2 numbers separated by comma, "
+              "but got 3");
+  HW_CHECK_EQ(
       fatal_message([] {
         static_cast<void>(read_time_limits(Environment{{"TEST_TIME_INTEGRATION", "1,x"}},
                                            "TEST_TIME_INTEGRATION", k_integration_time_limits));
@@ -129,16 +131,17 @@ TEST(ReadTimeLimits, StopsOnAMalformedValue) {
       "x");
 }
 
-TEST(ReadShuffleSeedVariable, ReadsTheSeedOrStops) {
-  EXPECT_EQ(read_shuffle_seed_variable(Environment{}), std::nullopt);
-  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "0"}}), 0u);
-  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "18446744073709551615"}}),
-            UINT64_MAX);
-  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "+31"}}), 31u);
-  EXPECT_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "\xff"}}), std::nullopt);
+HW_TEST(read_shuffle_seed_variable_reads_the_seed_or_stops) {
+  HW_CHECK_EQ(read_shuffle_seed_variable(Environment{}), std::nullopt);
+  HW_CHECK_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "0"}}), 0u);
+  HW_CHECK_EQ(
+      read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "18446744073709551615"}}),
+      UINT64_MAX);
+  HW_CHECK_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "+31"}}), 31u);
+  HW_CHECK_EQ(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", "\xff"}}), std::nullopt);
   for (const char* value : {"abc", "", "-1", " 5", "5 ", "+", "18446744073709551616"}) {
-    SCOPED_TRACE(value);
-    EXPECT_EQ(
+    HW_CAPTURE(value);
+    HW_CHECK_EQ(
         fatal_message([&] {
           static_cast<void>(read_shuffle_seed_variable(Environment{{"TEST_SHUFFLE_SEED", value}}));
         }),
@@ -146,33 +149,34 @@ TEST(ReadShuffleSeedVariable, ReadsTheSeedOrStops) {
   }
 }
 
-TEST(ReadTestTimeout, ReadsWholeSecondsOrStops) {
-  EXPECT_EQ(read_test_timeout(Environment{}), std::nullopt);
-  EXPECT_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "+05"}}), 5u);
-  EXPECT_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "18000000000"}}),
-            18'000'000'000u);
-  EXPECT_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "\xff"}}), std::nullopt);
+HW_TEST(read_test_timeout_reads_whole_seconds_or_stops) {
+  HW_CHECK_EQ(read_test_timeout(Environment{}), std::nullopt);
+  HW_CHECK_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "+05"}}), 5u);
+  HW_CHECK_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "18000000000"}}),
+              18'000'000'000u);
+  HW_CHECK_EQ(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", "\xff"}}), std::nullopt);
   for (const char* value : {"0", "", "-1", "1.5", "10s", " 1", "18000000001", "\u0663"}) {
-    SCOPED_TRACE(value);
-    EXPECT_EQ(fatal_message([&] {
-                static_cast<void>(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", value}}));
-              }),
-              std::string("HWSUITE_TEST_TIMEOUT is `") + value +
-                  "`, should be a positive whole number of seconds.");
+    HW_CAPTURE(value);
+    HW_CHECK_EQ(
+        fatal_message([&] {
+          static_cast<void>(read_test_timeout(Environment{{"HWSUITE_TEST_TIMEOUT", value}}));
+        }),
+        std::string("HWSUITE_TEST_TIMEOUT is `") + value +
+            "`, should be a positive whole number of seconds.");
   }
 }
 
-TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
+HW_TEST(default_thread_count_takes_the_variable_then_the_processors) {
   const ProcessorCount three = [] { return std::optional<std::uint64_t>(3); };
   const ProcessorCount unknown = [] { return std::optional<std::uint64_t>(); };
-  EXPECT_EQ(default_thread_count(Environment{}, three), 3u);
-  EXPECT_EQ(default_thread_count(Environment{}, unknown), 1u);
-  EXPECT_EQ(default_thread_count(Environment{{"TEST_THREADS", "+08"}}, three), 8u);
-  EXPECT_EQ(default_thread_count(Environment{{"TEST_THREADS", "\xff"}}, three), 3u);
+  HW_CHECK_EQ(default_thread_count(Environment{}, three), 3u);
+  HW_CHECK_EQ(default_thread_count(Environment{}, unknown), 1u);
+  HW_CHECK_EQ(default_thread_count(Environment{{"TEST_THREADS", "+08"}}, three), 8u);
+  HW_CHECK_EQ(default_thread_count(Environment{{"TEST_THREADS", "\xff"}}, three), 3u);
   for (const char* value :
        {"0", "00", "+0", "", "-1", "two", " 1", "1 ", "0x1", "\u0663", "18446744073709551616"}) {
-    SCOPED_TRACE(value);
-    EXPECT_EQ(
+    HW_CAPTURE(value);
+    HW_CHECK_EQ(
         fatal_message([&] {
           static_cast<void>(default_thread_count(Environment{{"TEST_THREADS", value}}, three));
         }),
@@ -180,7 +184,7 @@ TEST(DefaultThreadCount, TakesTheVariableThenTheProcessors) {
   }
 }
 
-TEST(ReadShardVariables, ShardsOnlyWhenTheCountIsSetAndNotZero) {
+HW_TEST(read_shard_variables_shards_only_when_the_count_is_set_and_not_zero) {
   struct Case {
     Environment environment;
     std::optional<Shard> shard;
@@ -198,11 +202,11 @@ TEST(ReadShardVariables, ShardsOnlyWhenTheCountIsSetAndNotZero) {
        Shard{UINT64_MAX - 1, UINT64_MAX}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(read_shard_variables(c.environment), c.shard);
+    HW_CHECK_EQ(read_shard_variables(c.environment), c.shard);
   }
 }
 
-TEST(ReadShardVariables, StopsOnAMalformedCountOrIndex) {
+HW_TEST(read_shard_variables_stops_on_a_malformed_count_or_index) {
   struct Case {
     std::optional<const char*> count;
     std::optional<const char*> index;
@@ -223,7 +227,7 @@ TEST(ReadShardVariables, StopsOnAMalformedCountOrIndex) {
       {"+4", "07", "TEST_SHARD_INDEX is `07`, should be below TEST_TOTAL_SHARDS (+4)."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    HW_CAPTURE(c.count, c.index);
     std::vector<std::pair<std::string_view, std::string_view>> variables;
     if (c.count) {
       variables.emplace_back("TEST_TOTAL_SHARDS", *c.count);
@@ -232,12 +236,12 @@ TEST(ReadShardVariables, StopsOnAMalformedCountOrIndex) {
       variables.emplace_back("TEST_SHARD_INDEX", *c.index);
     }
     const Environment environment(variables);
-    EXPECT_EQ(fatal_message([&] { static_cast<void>(read_shard_variables(environment)); }),
-              c.message);
+    HW_CHECK_EQ(fatal_message([&] { static_cast<void>(read_shard_variables(environment)); }),
+                c.message);
   }
 }
 
-TEST(ReadTestOnlyFilters, SplitsAtSingleColonsAndDropsEmptyPieces) {
+HW_TEST(read_test_only_filters_splits_at_single_colons_and_drops_empty_pieces) {
   struct Case {
     std::optional<const char*> value;
     std::vector<std::string> filters;
@@ -257,10 +261,10 @@ TEST(ReadTestOnlyFilters, SplitsAtSingleColonsAndDropsEmptyPieces) {
       {"\xff", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value.value_or("(unset)"));
+    HW_CAPTURE(c.value);
     const Environment environment =
         c.value ? Environment{{"TESTBRIDGE_TEST_ONLY", *c.value}} : Environment{};
-    EXPECT_EQ(read_test_only_filters(environment), c.filters);
+    HW_CHECK_EQ(read_test_only_filters(environment), c.filters);
   }
 }
 

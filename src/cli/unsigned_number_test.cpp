@@ -1,13 +1,15 @@
 #include "cli/unsigned_number.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <optional>
 
 namespace hwsuite {
 namespace {
 
-TEST(ReadUnsigned, ReadsDecimalDigitsOrGivesTheFirstProblem) {
+HW_SUITE(cli::unsigned_number);
+
+HW_TEST(read_unsigned_reads_decimal_digits_or_gives_the_first_problem) {
   struct Case {
     const char* text;
     std::optional<std::uint64_t> value;
@@ -36,14 +38,14 @@ TEST(ReadUnsigned, ReadsDecimalDigitsOrGivesTheFirstProblem) {
       {"1x99999999999999999999", std::nullopt, "invalid digit found in string"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    HW_CAPTURE(c.text);
     const auto result = read_unsigned(c.text);
     if (c.value) {
-      ASSERT_TRUE(result);
-      EXPECT_EQ(*result, *c.value);
+      HW_ASSERT(result);
+      HW_CHECK_EQ(*result, *c.value);
     } else {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(number_error_reason(result.error()), c.reason);
+      HW_ASSERT(!result);
+      HW_CHECK_EQ(number_error_reason(result.error()), c.reason);
     }
   }
 }

@@ -1,6 +1,6 @@
 #include "entry/harness.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +12,8 @@
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(entry::harness);
 
 // A platform whose clocks, processor count and terminal test are scripted, and whose standard
 // output and standard error are captured.
@@ -71,123 +73,121 @@ struct FakePlatform {
   }
 };
 
-TEST(RunHarness, PrintsTheElapsedTimeOfTheRun) {
+HW_TEST(prints_the_elapsed_time_of_the_run) {
   FakePlatform fake;
   fake.monotonic_readings = {10, 10 + 2'500'000'000u};
-  EXPECT_EQ(fake.run({}), 0);
-  EXPECT_EQ(fake.stdout_bytes,
-            "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 0 "
-            "filtered out; finished in 2.50s\n\n");
-  EXPECT_EQ(fake.stderr_bytes, "");
+  HW_CHECK_EQ(fake.run({}), 0);
+  HW_CHECK_EQ(fake.stdout_bytes,
+              "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 0 "
+              "filtered out; finished in 2.50s\n\n");
+  HW_CHECK_EQ(fake.stderr_bytes, "");
 }
 
-TEST(RunHarness, CountsAMonotonicClockGoingBackAsZero) {
+HW_TEST(counts_a_monotonic_clock_going_back_as_zero) {
   FakePlatform fake;
   fake.monotonic_readings = {5'000'000'000u, 1};
-  EXPECT_EQ(fake.run({"-Zunstable-options", "--format=json"}), 101);  // the gate is shut
+  HW_CHECK_EQ(fake.run({"-Zunstable-options", "--format=json"}), 101);  // the gate is shut
   fake.environment = Environment{{"UNSTABLE_OPTIONS_ALLOWED", ""}};
   fake.stderr_bytes.clear();
-  EXPECT_EQ(fake.run({"-Zunstable-options", "--format=json"}), 0);
-  EXPECT_TRUE(fake.stdout_bytes.ends_with("\"exec_time\": 0 }\n")) << fake.stdout_bytes;
+  HW_CHECK_EQ(fake.run({"-Zunstable-options", "--format=json"}), 0);
+  HW_CHECK(fake.stdout_bytes.ends_with("\"exec_time\": 0 }\n"), fake.stdout_bytes);
 }
 
-TEST(RunHarness, DrawsTheShuffleSeedFromTheWallClock) {
+HW_TEST(draws_the_shuffle_seed_from_the_wall_clock) {
   FakePlatform fake;
   fake.environment = Environment{{"UNSTABLE_OPTIONS_ALLOWED", ""}};
-  EXPECT_EQ(fake.run({"-Zunstable-options", "--shuffle"}), 0);
-  EXPECT_TRUE(
-      fake.stdout_bytes.starts_with("\nrunning 0 tests (shuffle seed: 1700000000123456789)\n"))
-      << fake.stdout_bytes;
+  HW_CHECK_EQ(fake.run({"-Zunstable-options", "--shuffle"}), 0);
+  HW_CHECK(fake.stdout_bytes.starts_with("\nrunning 0 tests (shuffle seed: 1700000000123456789)\n"),
+           fake.stdout_bytes);
 }
 
-TEST(RunHarness, StopsWhenTheWallClockIsBeforeTheEpoch) {
+HW_TEST(stops_when_the_wall_clock_is_before_the_epoch) {
   FakePlatform fake;
   fake.environment = Environment{{"UNSTABLE_OPTIONS_ALLOWED", ""}};
   fake.wall_clock = std::nullopt;
-  EXPECT_TRUE(
+  HW_CHECK(
       fake.fatal({"-Zunstable-options", "--shuffle"}).starts_with("Failed to get system time"));
-  EXPECT_EQ(fake.stdout_bytes, "");
+  HW_CHECK_EQ(fake.stdout_bytes, "");
   // A given seed needs no clock.
-  EXPECT_EQ(fake.run({"-Zunstable-options", "--shuffle", "--shuffle-seed", "3"}), 0);
+  HW_CHECK_EQ(fake.run({"-Zunstable-options", "--shuffle", "--shuffle-seed", "3"}), 0);
 }
 
-TEST(RunHarness, CountsNoProcessorsSinceNoReportDependsOnThem) {
+HW_TEST(counts_no_processors_since_no_report_depends_on_them) {
   FakePlatform fake;
-  EXPECT_EQ(fake.run({"--list"}), 0);
-  EXPECT_EQ(fake.run({"--test-threads", "2"}), 0);
-  EXPECT_EQ(fake.run({}), 0);
+  HW_CHECK_EQ(fake.run({"--list"}), 0);
+  HW_CHECK_EQ(fake.run({"--test-threads", "2"}), 0);
+  HW_CHECK_EQ(fake.run({}), 0);
   fake.environment = Environment{{"TEST_THREADS", "3"}};
-  EXPECT_EQ(fake.run({}), 0);
-  EXPECT_EQ(fake.processor_count_calls, 0);
+  HW_CHECK_EQ(fake.run({}), 0);
+  HW_CHECK_EQ(fake.processor_count_calls, 0);
 }
 
-TEST(RunHarness, LooksForTheTerminalDescriptionOnlyToColourAWord) {
-  // With HOME absent and no TERMINFO_DIRS, the search asks for the home directory.
-  const struct {
-    std::vector<std::string_view> arguments;
-    int lookups;
-  } cases[] = {
-      {{}, 0},  // standard output is no terminal here, so auto does not colour
-      {{"--color", "never"}, 0},
-      {{"--list", "--color", "always"}, 0},
-      {{"-Zunstable-options", "--format", "json", "--color", "always"}, 0},
-      {{"-Zunstable-options", "--format", "junit", "--color", "always"}, 0},
-      {{"--help"}, 0},
-      {{"--color", "always"}, 1},
-      {{"-q", "--color", "always"}, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.arguments.size() << " arguments, first "
-                                    << (c.arguments.empty() ? "" : c.arguments[0]));
-    FakePlatform fake;
-    fake.environment =
-        Environment{{"TERM", "hwsuite-no-such-terminal"}, {"UNSTABLE_OPTIONS_ALLOWED", "1"}};
-    EXPECT_EQ(fake.run(c.arguments), 0);
-    EXPECT_EQ(fake.home_directory_calls, c.lookups);
-  }
+// With HOME absent and no TERMINFO_DIRS, the search asks for the home directory.
+struct TerminalLookup {
+  std::vector<std::string_view> arguments;
+  int lookups;
+};
+const TerminalLookup terminal_lookups[] = {
+    {{}, 0},  // standard output is no terminal here, so auto does not colour
+    {{"--color", "never"}, 0},
+    {{"--list", "--color", "always"}, 0},
+    {{"-Zunstable-options", "--format", "json", "--color", "always"}, 0},
+    {{"-Zunstable-options", "--format", "junit", "--color", "always"}, 0},
+    {{"--help"}, 0},
+    {{"--color", "always"}, 1},
+    {{"-q", "--color", "always"}, 1},
+};
+
+HW_TEST_EACH(looks_for_the_terminal_description_only_to_colour_a_word, terminal_lookups, c) {
+  HW_CAPTURE(c.arguments);
+  FakePlatform fake;
+  fake.environment =
+      Environment{{"TERM", "hwsuite-no-such-terminal"}, {"UNSTABLE_OPTIONS_ALLOWED", "1"}};
+  HW_CHECK_EQ(fake.run(c.arguments), 0);
+  HW_CHECK_EQ(fake.home_directory_calls, c.lookups);
 }
 
-TEST(RunHarness, StopsOnAMalformedThreadCountBeforeTheLogFileOrAnyOutput) {
+HW_TEST(stops_on_a_malformed_thread_count_before_the_log_file_or_any_output) {
   char directory[] = "/tmp/hwsuite-harness-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
+  HW_ASSERT_NE(mkdtemp(directory), nullptr);
   const std::string log = std::string(directory) + "/log.txt";
   FakePlatform fake;
   fake.environment = Environment{{"TEST_THREADS", "0"}};
   // The message is worded, and tested, where the variable is read.
   const std::string message = fake.fatal({"--logfile", log});
-  EXPECT_NE(message.find("TEST_THREADS"), std::string::npos) << message;
-  EXPECT_EQ(fake.stdout_bytes, "");
+  HW_CHECK_NE(message.find("TEST_THREADS"), std::string::npos, message);
+  HW_CHECK_EQ(fake.stdout_bytes, "");
   struct stat status {};
-  EXPECT_NE(stat(log.c_str(), &status), 0);
+  HW_CHECK_NE(stat(log.c_str(), &status), 0);
   // A listing never reads the variable.
-  EXPECT_EQ(fake.run({"--list", "--logfile", log}), 0);
-  EXPECT_EQ(stat(log.c_str(), &status), 0);
-  EXPECT_EQ(status.st_size, 0);
+  HW_CHECK_EQ(fake.run({"--list", "--logfile", log}), 0);
+  HW_CHECK_EQ(stat(log.c_str(), &status), 0);
+  HW_CHECK_EQ(status.st_size, 0);
   unlink(log.c_str());
   rmdir(directory);
 }
 
-TEST(RunHarness, ReportsAnIoErrorAfterTheWarning) {
+HW_TEST(reports_an_io_error_after_the_warning) {
   FakePlatform fake;
-  EXPECT_EQ(fake.run({"--logfile", "/nonexistent-directory/log.txt"}), 101);
-  EXPECT_EQ(fake.stdout_bytes, "");
-  EXPECT_EQ(fake.stderr_bytes,
-            "warning: `--logfile` is deprecatederror: io error when listing tests: Os { code: 2, "
-            "kind: NotFound, message: \"No such file or directory\" }\n");
+  HW_CHECK_EQ(fake.run({"--logfile", "/nonexistent-directory/log.txt"}), 101);
+  HW_CHECK_EQ(fake.stdout_bytes, "");
+  HW_CHECK_EQ(fake.stderr_bytes,
+              "warning: `--logfile` is deprecatederror: io error when listing tests: Os { code: 2, "
+              "kind: NotFound, message: \"No such file or directory\" }\n");
 }
 
-TEST(RunHarness, RefusesWithOneErrorLine) {
+HW_TEST(refuses_with_one_error_line) {
   // The wording is the parser's (tested beside it); the harness frames it as one line.
   // No log-file warning comes before it.
   const std::string_view arguments[] = {"suite", "--color", "purple", "--logfile",
                                         "/nonexistent-directory/log.txt"};
   const ParseOutcome outcome = parse_command_line(arguments, Environment{});
   const auto* refused = std::get_if<Refused>(&outcome);
-  ASSERT_NE(refused, nullptr);
+  HW_ASSERT_NE(refused, nullptr);
   FakePlatform fake;
-  EXPECT_EQ(fake.run({"--color", "purple", "--logfile", "/nonexistent-directory/log.txt"}), 101);
-  EXPECT_EQ(fake.stdout_bytes, "");
-  EXPECT_EQ(fake.stderr_bytes, "error: " + refused->message + "\n");
+  HW_CHECK_EQ(fake.run({"--color", "purple", "--logfile", "/nonexistent-directory/log.txt"}), 101);
+  HW_CHECK_EQ(fake.stdout_bytes, "");
+  HW_CHECK_EQ(fake.stderr_bytes, "error: " + refused->message + "\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <cerrno>
 #include <string>
@@ -8,9 +8,12 @@
 #include "report/junit_file_writer.h"
 #include "report/tee_writer.h"
 #include "support/captured_output.h"
+#include "support/io_error_printer.h"
 
 namespace hwsuite {
 namespace {
+
+HW_SUITE(report::file_writers);
 
 TestResult failed_result() {
   TestResult result;
@@ -45,35 +48,35 @@ Expected<bool, IoError> report_one_failure(ReportWriter& writer) {
   return writer.run_finish(one_failure());
 }
 
-TEST(JunitFileWriter, SavesTheJunitWritersDocumentOnceWhenTheRunFinishes) {
+HW_TEST(junit_file_writer_saves_the_junit_writers_document_once_when_the_run_finishes) {
   CapturedOutput printed;
   JunitWriter junit(OutputSink::plain(printed.out));
-  ASSERT_TRUE(report_one_failure(junit));
+  HW_ASSERT(report_one_failure(junit));
 
   std::vector<std::string> saved;
   JunitFileWriter file([&](std::string_view document) -> Expected<void, IoError> {
     saved.emplace_back(document);
     return {};
   });
-  ASSERT_TRUE(file.run_start(1, std::nullopt));
-  ASSERT_TRUE(file.test_finished(failed_result()));
-  EXPECT_TRUE(saved.empty());
+  HW_ASSERT(file.run_start(1, std::nullopt));
+  HW_ASSERT(file.test_finished(failed_result()));
+  HW_CHECK(saved.empty());
   const auto verdict = file.run_finish(one_failure());
-  ASSERT_TRUE(verdict);
-  EXPECT_FALSE(*verdict);
-  EXPECT_EQ(saved, std::vector<std::string>{printed.all()});
+  HW_ASSERT(verdict);
+  HW_CHECK(!*verdict);
+  HW_CHECK_EQ(saved, std::vector<std::string>{printed.all()});
 }
 
-TEST(JunitFileWriter, ReturnsTheErrorOfSaving) {
+HW_TEST(junit_file_writer_returns_the_error_of_saving) {
   JunitFileWriter file([](std::string_view) -> Expected<void, IoError> {
     return unexpected(IoError::from_errno(ENOSPC));
   });
   const auto verdict = report_one_failure(file);
-  ASSERT_FALSE(verdict);
-  EXPECT_EQ(verdict.error(), IoError::from_errno(ENOSPC));
+  HW_ASSERT(!verdict);
+  HW_CHECK_EQ(verdict.error(), IoError::from_errno(ENOSPC));
 }
 
-TEST(TeeWriter, BothWritersReportTheWholeRun) {
+HW_TEST(tee_writer_both_writers_report_the_whole_run) {
   CapturedOutput json_output;
   JsonWriter json(OutputSink::plain(json_output.out));
   std::string saved;
@@ -83,20 +86,20 @@ TEST(TeeWriter, BothWritersReportTheWholeRun) {
   });
   TeeWriter both(json, file);
   const auto verdict = report_one_failure(both);
-  ASSERT_TRUE(verdict);
-  EXPECT_FALSE(*verdict);
+  HW_ASSERT(verdict);
+  HW_CHECK(!*verdict);
 
   CapturedOutput json_alone_output;
   JsonWriter json_alone(OutputSink::plain(json_alone_output.out));
-  ASSERT_TRUE(report_one_failure(json_alone));
-  EXPECT_EQ(json_output.all(), json_alone_output.all());
+  HW_ASSERT(report_one_failure(json_alone));
+  HW_CHECK_EQ(json_output.all(), json_alone_output.all());
   CapturedOutput junit_output;
   JunitWriter junit(OutputSink::plain(junit_output.out));
-  ASSERT_TRUE(report_one_failure(junit));
-  EXPECT_EQ(saved, junit_output.all());
+  HW_ASSERT(report_one_failure(junit));
+  HW_CHECK_EQ(saved, junit_output.all());
 }
 
-TEST(TeeWriter, TheSecondWriterFinishesEvenWhenTheFirstFails) {
+HW_TEST(tee_writer_the_second_writer_finishes_even_when_the_first_fails) {
   CapturedOutput broken;
   broken.fail_from = 0;
   broken.fail_with = EPIPE;
@@ -108,9 +111,9 @@ TEST(TeeWriter, TheSecondWriterFinishesEvenWhenTheFirstFails) {
   });
   TeeWriter both(json, file);
   const auto verdict = both.run_finish(one_failure());
-  ASSERT_FALSE(verdict);
-  EXPECT_EQ(verdict.error(), IoError::from_errno(EPIPE));
-  EXPECT_NE(saved.find("<testsuite "), std::string::npos);
+  HW_ASSERT(!verdict);
+  HW_CHECK_EQ(verdict.error(), IoError::from_errno(EPIPE));
+  HW_CHECK_NE(saved.find("<testsuite "), std::string::npos);
 
   // Before the end, the first error stops the operation.
   std::string never_saved;
@@ -119,7 +122,7 @@ TEST(TeeWriter, TheSecondWriterFinishesEvenWhenTheFirstFails) {
     return {};
   });
   TeeWriter stopped(json, other);
-  EXPECT_FALSE(stopped.run_start(1, std::nullopt));
+  HW_CHECK(!stopped.run_start(1, std::nullopt));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "report/seconds_text.h"
 
-#include <gtest/gtest.h>
+#include <hwsuite/hwsuite.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 namespace hwsuite {
 namespace {
 
+HW_SUITE(report::seconds_text);
+
 double seconds(std::uint64_t whole, std::uint32_t nanoseconds) {
   return ElapsedTime{whole, nanoseconds}.as_seconds();
 }
 
-TEST(TwoDecimalSeconds, RoundsTheExactValueToTheNearestHundredthTiesToEven) {
+HW_TEST(two_decimal_rounds_the_exact_value_to_the_nearest_hundredth_ties_to_even) {
   struct Case {
     double value;
     const char* text;
@@ -34,12 +37,11 @@ TEST(TwoDecimalSeconds, RoundsTheExactValueToTheNearestHundredthTiesToEven) {
       {seconds(1, 999'999'999), "2.00"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(two_decimal_seconds(c.value), c.text);
+    HW_CHECK_EQ(two_decimal_seconds(c.value), c.text, "expected ", c.text);
   }
 }
 
-TEST(ShortestSeconds, WritesTheShortestRoundTripDigitsWithoutAnExponent) {
+HW_TEST(shortest_writes_the_shortest_round_trip_digits_without_an_exponent) {
   struct Case {
     double value;
     const char* text;
@@ -55,9 +57,15 @@ TEST(ShortestSeconds, WritesTheShortestRoundTripDigitsWithoutAnExponent) {
       {seconds(100'000'000'000'000'000, 0), "100000000000000000"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(shortest_seconds(c.value), c.text);
+    HW_CHECK_EQ(shortest_seconds(c.value), c.text, "expected ", c.text);
   }
+}
+
+// `value` exactly, as a hexadecimal floating-point literal.
+std::string hexadecimal(double value) {
+  char buffer[64];
+  const int size = std::snprintf(buffer, sizeof buffer, "%a", value);
+  return std::string(buffer, static_cast<std::size_t>(size));
 }
 
 std::string library_two_decimals(double value) {
@@ -67,7 +75,7 @@ std::string library_two_decimals(double value) {
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr);
 }
 
-TEST(TwoDecimalSeconds, AgreesWithTheLibraryEverywhere) {
+HW_TEST(two_decimal_agrees_with_the_library_everywhere) {
   std::vector<double> values = {0.0,   5e-324, 1e-300, 0.004999999, 0.005,  0.015,  0.125,
                                 0.375, 0.625,  2.5,    1.005,       0x1p52, 0x1p53, 0x1p53 - 1,
                                 1e300, -0.0,   -1.25,  0.995,       9.995,  99.995};
@@ -86,11 +94,12 @@ TEST(TwoDecimalSeconds, AgreesWithTheLibraryEverywhere) {
                                 std::uniform_int_distribution<int>(-70, 60)(random)));
   }
   for (const double value : values) {
-    ASSERT_EQ(two_decimal_seconds(value), library_two_decimals(value)) << std::hexfloat << value;
+    HW_INFO("value ", hexadecimal(value));  // made only when the check fails
+    HW_ASSERT_EQ(two_decimal_seconds(value), library_two_decimals(value));
   }
 }
 
-TEST(ShortestSeconds, FromTheElapsedTimeAgreesWithTheDouble) {
+HW_TEST(shortest_from_the_elapsed_time_agrees_with_the_double) {
   std::vector<ElapsedTime> times = {{0, 0}, {1, 0}, {2, 500'000'000}, {UINT64_MAX, 999'999'999}};
   for (std::uint32_t nanoseconds = 0; nanoseconds < 100'000; ++nanoseconds) {
     times.push_back({0, nanoseconds});
@@ -105,8 +114,8 @@ TEST(ShortestSeconds, FromTheElapsedTimeAgreesWithTheDouble) {
     }
   }
   for (const ElapsedTime& time : times) {
-    ASSERT_EQ(shortest_seconds(time), shortest_seconds(time.as_seconds()))
-        << time.seconds << " s " << time.nanoseconds << " ns";
+    HW_ASSERT_EQ(shortest_seconds(time), shortest_seconds(time.as_seconds()), time.seconds, " s ",
+                 time.nanoseconds, " ns");
   }
 }
 
