@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/single_threaded.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,13 @@
 #include <iterator>
 
 namespace hwsuite {
+
+namespace {
+
+constexpr int k_confirming_waits = 5;
+constexpr long k_confirming_wait_nanoseconds = 1'000'000;
+
+}  // namespace
 
 ThreadWatch::ThreadWatch()
     : directory_(::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -65,6 +73,18 @@ std::vector<long> ThreadWatch::new_threads() {
   std::vector<long> started;
   std::set_difference(now_.begin(), now_.end(), known_.begin(), known_.end(),
                       std::back_inserter(started));
+  // A thread that the test joined can still be listed for a moment: the C library's join
+  // returns once the thread has let go of its stack, a little before the system drops it. A
+  // thread still listed after a few short waits was left running.
+  for (int wait = 0; wait < k_confirming_waits && !started.empty(); ++wait) {
+    const timespec pause{0, k_confirming_wait_nanoseconds};
+    ::nanosleep(&pause, nullptr);
+    list(now_);
+    std::vector<long> still;
+    std::set_intersection(started.begin(), started.end(), now_.begin(), now_.end(),
+                          std::back_inserter(still));
+    started.swap(still);
+  }
   known_.swap(now_);
   return started;
 }
