@@ -6,6 +6,7 @@ HWSUITE_UNIT_TESTS_FAIL_ON_PURPOSE is 1.
 """
 
 import os
+import re
 
 from run_program import ProgramTestCase, normalise_time, program, run
 
@@ -30,22 +31,19 @@ def check_line():
     return lines[0]
 
 
-def listed_entries():
-    """The number of tests and benchmarks the executable lists (the cases of tables included)."""
-    listing = unit_tests(["--list"])
-    assert listing.status == 0, listing.stderr
-    return sum(1 for line in listing.stdout.decode("utf-8").splitlines()
-               if line.endswith(": test") or line.endswith(": benchmark"))
-
-
 def report(verdict, failures=b""):
-    """The whole pretty report of a run of the one test, elapsed time normalised."""
-    filtered_out = listed_entries() - 1
+    """The whole pretty report of a run of the one test, elapsed time and the number of tests
+    filtered out normalised (that number grows with every unit test, and counts the cases of a
+    table only when its function was called)."""
     passed = verdict == b"ok"
     return (b"\nrunning 1 test\ntest %s ... %s\n%s\ntest result: %s. %d passed; %d failed; "
-            b"0 ignored; 0 measured; %d filtered out; finished in {t}s\n\n"
+            b"0 ignored; 0 measured; {n} filtered out; finished in {t}s\n\n"
             % (NAME.encode(), verdict, failures, b"ok" if passed else b"FAILED", passed,
-               not passed, filtered_out))
+               not passed))
+
+
+def normalise(output):
+    return re.sub(rb"\b\d+(?= filtered out;)", b"{n}", normalise_time(output))
 
 
 class DeliberateFailureTest(ProgramTestCase):
@@ -58,10 +56,12 @@ class DeliberateFailureTest(ProgramTestCase):
         expected = report(b"FAILED", b"\nfailures:\n\n---- %s stdout ----\n%s\n\nfailures:\n"
                                      b"    %s\n" % (NAME.encode(), failure, NAME.encode()))
         result = unit_tests(["--exact", NAME], env=ASK)
-        self.assertEqual((normalise_time(result.stdout), result.stderr, result.status),
+        self.assertEqual((normalise(result.stdout), result.stderr, result.status),
                          (expected, b"", 101))
 
     def test_it_passes_when_not_asked(self):
         for env in ({}, {"HWSUITE_UNIT_TESTS_FAIL_ON_PURPOSE": "0"}):
             with self.subTest(env=env):
-                self.assert_completes(unit_tests(["--exact", NAME], env=env), report(b"ok"))
+                result = unit_tests(["--exact", NAME], env=env)
+                self.assertEqual((normalise(result.stdout), result.stderr, result.status),
+                                 (report(b"ok"), b"", 0))

@@ -31,10 +31,11 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("src/runner", "src/report", "src/entry")
-# By default each fault is tried on the unit tests (GoogleTest names hold a dot) and the
+# By default each fault is tried on the unit tests (each a CTest test named by its hwsuite name,
+# which holds "::"; the process-level tests' names do not) and the
 # approved outputs, with only their programs rebuilt: about a minute a fault. A survivor is
 # worth trying again on every test (--tests "" --targets all) before it is called a gap.
-DEFAULT_TESTS = r"\.|test_approved_output"
+DEFAULT_TESTS = r"::|test_approved_output"
 DEFAULT_TARGETS = "unit_tests every_feature_tests verdict_tests"
 # Tests too slow to run once per fault: a minute-long test, valgrind, Bazel, gcov.
 DEFAULT_EXCLUDE = "test_running_long|test_memcheck|test_bazel|test_coverage"
