@@ -22,6 +22,7 @@
 #include "runner/child_process.h"
 #include "runner/fixture.h"
 #include "runner/standard_streams.h"
+#include "runner/worker_output.h"
 
 namespace hwsuite {
 
@@ -146,6 +147,12 @@ void CaptureFile::clear() {
     // Writes without O_APPEND (a test may drop it) land at the offset: the start.
     static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
     holds_output_ = false;
+  }
+}
+
+void CaptureFile::append(std::string_view bytes) {
+  if (!bytes.empty()) {
+    static_cast<void>(write_all(descriptor_, bytes));
   }
 }
 
@@ -297,9 +304,10 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
       ::dup2(null_device, STDIN_FILENO);
     }
     if (capture) {
-      // Unbuffered, so that all a test printed before it crashed is in the capture, a partial
-      // line included, and in the order it was written.
-      std::setvbuf(stdout, nullptr, _IONBF, 0);
+      // Standard output fully buffered, yet all a test printed before it crashed reaches the
+      // capture, a partial line included, and in the order it was written (see
+      // buffer_worker_output); the C++ streams hand on each output at once.
+      buffer_worker_output();
       make_standard_streams_unbuffered();
     }
     keep_the_heap();
@@ -384,6 +392,11 @@ int WorkerProcess::end(bool kill) {
     return status;
   }
   if (kill) {
+    // What the test running in it printed and its standard output holds goes to the capture
+    // first, as a worker that ends by itself writes it.
+    if (capture_) {
+      capture_->append(pending_worker_output(pid_));
+    }
     ::kill(pid_, SIGKILL);
   }
   if (commands_ >= 0) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/system.h"
@@ -36,6 +37,8 @@ class CaptureFile {
   void clear();
   // What the test wrote, at most k_kept_output_bytes of it.
   std::string contents();
+  // Adds `bytes` at the end, as if the test had written them.
+  void append(std::string_view bytes);
   // The size of what the test wrote, noting whether there is something to clear.
   std::uint64_t size();
   // Appends to `bytes` what the test wrote, `size` bytes by the last look, cut as contents()
