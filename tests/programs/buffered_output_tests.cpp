@@ -2,6 +2,7 @@
 // error, then end in every way a test can: its capture must hold what each wrote, whole and in
 // the order written, whatever buffers the worker keeps.
 
+#include <fcntl.h>
 #include <hwsuite/hwsuite.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -114,4 +115,19 @@ HW_TEST_IGNORED(hangs_after_a_partial_line) {
   for (;;) {
     ::pause();
   }
+}
+
+// One test points its descriptors elsewhere and leaves them so; the next is captured still.
+HW_TEST(z1_leaves_its_descriptors_elsewhere) {
+  const int null_device = ::open("/dev/null", O_WRONLY);
+  HW_ASSERT(null_device >= 0);
+  ::dup2(null_device, 1);
+  ::dup2(null_device, 2);
+  ::close(null_device);
+  std::printf("into the null device");
+}
+HW_TEST(z2_prints_after_descriptors_were_moved) {
+  std::printf("captured, ");
+  std::fputs("and its error too", stderr);
+  HW_FAIL("shown");
 }
