@@ -126,7 +126,7 @@ const char* output_block() {
   static const bool filled = [] {
     for (auto& text : lines) {
       std::memcpy(text, output_block(), 1024);
-      text[1024] = '\0';
+      text[1024] = '\\0';
     }
     return true;
   }();
