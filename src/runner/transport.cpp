@@ -163,7 +163,7 @@ bool CaptureFile::is_this_file(int descriptor, struct stat& status) const {
 }
 
 std::uint64_t CaptureFile::look_after_test() {
-  struct stat status {};
+  struct stat status;  // filled by each look that finds the file, read only then
   output_in_place_ = is_this_file(STDOUT_FILENO, status);
   const std::uint64_t full_size =
       output_in_place_ ? static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)) : size();
