@@ -27,6 +27,7 @@ EXPECTED = {
         (": shown", "parent before, child, child's stderr, parent after"),
     "redirects_standard_error": (": shown", "before, after"),
     "z2_prints_after_descriptors_were_moved": (": shown", "captured, and its error too"),
+    "z4_writes_to_standard_error_after_it_was_closed": (": shown", "to a new stream, and cerr"),
     "prints_much_then_aborts":
         ("the test's process was killed by signal 6 (Aborted)",
          "".join("%03d %s\n" % (line, "x" * 995) for line in range(200)) + "end"),
@@ -51,9 +52,10 @@ class BufferedOutputTest(ProgramTestCase):
                              executable=program("buffered_output_tests"))
                 self.assertEqual((result.status, result.stderr), (101, b""))
                 found = results(result.stdout)
-                self.assertEqual(sorted(found),
-                                 sorted([*EXPECTED, "z1_leaves_its_descriptors_elsewhere"]))
-                self.assertEqual(found["z1_leaves_its_descriptors_elsewhere"], ("ok", None, None))
+                passing = ["z1_leaves_its_descriptors_elsewhere", "z3_closes_standard_error"]
+                self.assertEqual(sorted(found), sorted([*EXPECTED, *passing]))
+                for name in passing:
+                    self.assertEqual(found[name], ("ok", None, None), name)
                 for name, (message, output) in EXPECTED.items():
                     event, actual_message, actual_output = found[name]
                     self.assertEqual(event, "failed", name)

@@ -65,6 +65,7 @@ bool end_test_suites() {
 void capture_next_test(CaptureFile* capture) {
   if (capture != nullptr) {
     capture->capture_next_test();
+    renew_worker_error_stream();
   }
 }
 

@@ -72,7 +72,14 @@ ssize_t write_error(void*, const char* bytes, std::size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-int close_error(void*) { return ::close(STDERR_FILENO); }
+// Set when a test closed standard error (fclose(stderr)), which frees the forwarder: the next
+// test gets a new one.
+bool error_forwarder_closed = false;
+
+int close_error(void*) {
+  error_forwarder_closed = true;
+  return ::close(STDERR_FILENO);
+}
 
 // The C library's mark of a stream on a descriptor, which fileno() asks for: the forwarder
 // carries it, with descriptor 2, so that code that asks standard error for its descriptor
@@ -100,12 +107,16 @@ void on_fatal_signal(int signal_number, siginfo_t* information, void*) {
 }
 
 void install_fatal_signal_handlers() {
-  // Its own stack, so that a test that overflows its stack still has its output written.
-  static char* alternate_stack = new char[64 * 1024];
+  // A stack of its own, unless the process has one already (a sanitizer's), so that a test
+  // that overflows its stack still has its output written.
   stack_t stack{};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = 64 * 1024;
-  static_cast<void>(::sigaltstack(&stack, nullptr));
+  if (::sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE) != 0) {
+    static char* alternate_stack = new char[64 * 1024];
+    stack = stack_t{};
+    stack.ss_sp = alternate_stack;
+    stack.ss_size = 64 * 1024;
+    static_cast<void>(::sigaltstack(&stack, nullptr));
+  }
   for (const int signal_number : k_fatal_signals) {
     struct sigaction action {};
     action.sa_sigaction = on_fatal_signal;
@@ -143,21 +154,53 @@ void at_quick_exit() { write_pending_worker_output(); }
 
 }  // namespace
 
+#ifdef __GLIBC__
+namespace {
+
+// A new stream for standard error in the worker; null when the C library refuses one.
+std::FILE* new_error_forwarder() {
+  const cookie_io_functions_t functions{nullptr, write_error, nullptr, close_error};
+  std::FILE* forwarder = ::fopencookie(nullptr, "w", functions);
+  if (forwarder != nullptr) {
+    std::setvbuf(forwarder, nullptr, _IONBF, 0);
+    forwarder->_fileno = STDERR_FILENO;
+    forwarder->_flags |= k_stream_on_a_descriptor;
+  }
+  return forwarder;
+}
+
+}  // namespace
+#endif
+
+void renew_worker_error_stream() {
+#ifdef __GLIBC__
+  if (!error_forwarder_closed || buffering_worker == 0) {
+    return;
+  }
+  error_forwarder_closed = false;
+  std::FILE* const closed = error_forwarder;
+  error_forwarder = new_error_forwarder();
+  if (error_forwarder == nullptr) {
+    error_forwarder = error;
+  }
+  if (stderr == closed) {
+    stderr = error_forwarder;
+  }
+  repoint_standard_error_streams(closed, error_forwarder);
+#endif
+}
+
 bool buffer_worker_output() {
 #ifdef __GLIBC__
   static char* buffer = new char[k_worker_output_buffer];
   output = stdout;
   error = stderr;
   if (error_forwarder == nullptr) {
-    const cookie_io_functions_t functions{nullptr, write_error, nullptr, close_error};
-    error_forwarder = ::fopencookie(nullptr, "w", functions);
+    error_forwarder = new_error_forwarder();
     if (error_forwarder == nullptr) {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
       return false;
     }
-    std::setvbuf(error_forwarder, nullptr, _IONBF, 0);
-    error_forwarder->_fileno = STDERR_FILENO;
-    error_forwarder->_flags |= k_stream_on_a_descriptor;
   }
   std::fflush(nullptr);
   if (std::setvbuf(output, buffer, _IOFBF, k_worker_output_buffer) != 0) {

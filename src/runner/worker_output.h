@@ -25,6 +25,10 @@ inline constexpr std::size_t k_worker_output_buffer = 64 * 1024;
 // library is not one whose buffers this knows.
 bool buffer_worker_output();
 
+// Before each test in such a worker: a test that closed standard error (fclose(stderr), which
+// frees the stream) leaves the next test a new one, as the C library's own stays usable.
+void renew_worker_error_stream();
+
 // In the worker that buffers its output (not in a process forked from it): writes what its
 // standard output holds to standard output's descriptor. Safe in a signal handler.
 void write_pending_worker_output() noexcept;

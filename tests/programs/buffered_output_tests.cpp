@@ -131,3 +131,11 @@ HW_TEST(z2_prints_after_descriptors_were_moved) {
   std::fputs("and its error too", stderr);
   HW_FAIL("shown");
 }
+
+// One test closes standard error; the next writes to it as usual.
+HW_TEST(z3_closes_standard_error) { std::fclose(stderr); }
+HW_TEST(z4_writes_to_standard_error_after_it_was_closed) {
+  std::fputs("to a new stream", stderr);
+  std::cerr << ", and cerr";
+  HW_FAIL("shown");
+}
