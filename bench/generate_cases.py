@@ -86,6 +86,7 @@ def generate(directory, count, per_file, empty=False):
 #   failing      the same check against n + 1 for odd n: half the tests fail a comparison
 #   output_1mib  one fwrite of 1 MiB to standard output (lines of 1,023 'x' and a newline)
 #   output_1kib  one fwrite of 1 KiB (one such line)
+#   output_1mib_pieces  1 MiB in 1,024 fputs of one such line each
 #
 # The check is each framework's own equality: HW_ASSERT_EQ, ASSERT_EQ, and REQUIRE(value == n)
 # in Catch2 and doctest, all of which end the test when it fails.
@@ -98,7 +99,7 @@ PEER_HEADERS = {
     "doctest": "#include <doctest/doctest.h>",
 }
 
-OUTPUT_SIZES = {"output_1mib": 1 << 20, "output_1kib": 1 << 10}
+OUTPUT_SIZES = {"output_1mib": 1 << 20, "output_1kib": 1 << 10, "output_1mib_pieces": 1 << 20}
 
 # Shared by every output test of a file: one block, filled on first use.
 OUTPUT_BLOCK = """\
@@ -117,6 +118,20 @@ const char* output_block() {
   }();
   static_cast<void>(filled);
   return block;
+}
+
+// Line `line` of the block, 1,023 'x' and a newline, as a string of its own.
+[[maybe_unused]] const char* output_line(int line) {
+  static char lines[1024][1025];
+  static const bool filled = [] {
+    for (auto& text : lines) {
+      std::memcpy(text, output_block(), 1024);
+      text[1024] = '\\0';
+    }
+    return true;
+  }();
+  static_cast<void>(filled);
+  return lines[line];
 }
 }  // namespace
 """
@@ -145,6 +160,9 @@ def peer_body(framework, kind, number):
     if kind == "failing":
         expected = number + 1 if number % 2 else number
         return f" const int value = {number}; {peer_check(framework, 'value', expected)} "
+    if kind == "output_1mib_pieces":
+        return (" for (int line = 0; line < 1024; ++line) {"
+                " std::fputs(output_line(line), stdout); } ")
     if kind in OUTPUT_SIZES:
         size = OUTPUT_SIZES[kind]
         return f" std::fwrite(output_block(), 1, {size}, stdout); "

@@ -12,7 +12,8 @@ configure, the empty program of an earlier commit, and the test programs of ever
                 the workers apart and together, and in process. Goal: flat within 5 % from
                 the smallest size to the largest; the harness at most 1,000 per test.
   output        100 tests printing 1 MiB each and 1,000 printing 1 KiB each (one fwrite per
-                test). Goal: at most 1.2 times the best peer's wall time.
+                test), and 100 printing 1 MiB each in 1,024 fputs of a 1 KiB line. Goal: at
+                most the best peer's wall time.
   failing       1,000 tests, 500 failing a comparison. Goal: at most the best peer's wall.
   junit         10,000 trivial tests, each framework's JUnit reporter. Goal: at most the best
                 peer's wall time.
@@ -89,7 +90,10 @@ WORKERS = ["--test-threads", "1"]
 IN_PROCESS = GATE_ARGS + ["--force-run-in-process"]
 
 # Output cases: (kind, tests, bytes per test).
-OUTPUT_CASES = (("output_1mib", 100, 1 << 20), ("output_1kib", 1_000, 1 << 10))
+OUTPUT_CASES = (("output_1mib", 100, 1 << 20), ("output_1kib", 1_000, 1 << 10),
+                ("output_1mib_pieces", 100, 1 << 20))
+OUTPUT_TITLES = {"output_1mib": "1 MiB each in one write", "output_1kib": "1 KiB each",
+                 "output_1mib_pieces": "1 MiB each in 1,024 fputs of 1 KiB"}
 FAILING_COUNT = 1_000
 
 
@@ -449,10 +453,9 @@ def measure_output(options, report, peers, home, stderr_file):
                           output_bytes=0 if program.framework == "hwsuite" else tests * size)
         log(f"timing {tests:,} tests printing {size:,} bytes each, {options.repeats} rounds")
         times = interleaved(programs, home, options.repeats, stderr_file)
-        each = "1 MiB" if size == 1 << 20 else "1 KiB"
-        timed_rows(report, f"{tests:,} tests printing {each} each", times,
+        timed_rows(report, f"{tests:,} tests printing {OUTPUT_TITLES[kind]}", times,
                    [("`--test-threads 1`", "hwsuite workers"),
-                    ("in process", "hwsuite in process")], peers, 1.2, "<= 1.2",
+                    ("in process", "hwsuite in process")], peers, 1.0, "<= 1",
                    cpu_goal=False)
 
 

@@ -60,8 +60,9 @@ class FailFastTest(ProgramTestCase):
 
 
 class CaptureTest(ProgramTestCase):
-    # A worker's standard output is line-buffered; in process it keeps the harness's buffering
-    # (a pipe here) and is flushed after the test.
+    # A worker's standard output is fully buffered, and written before anything else reaches
+    # the descriptors, so the capture keeps the order of the writes; in process it keeps the
+    # harness's buffering (a pipe here) and is flushed after the test.
     FIRST_OUTPUT = {
         "worker": "printed to stdout\nprinted to stderr\nwritten to fd 1\n"
                   "written to fd 2 without a line feed",

@@ -10,6 +10,7 @@
 
 #include "base/fatal_error.h"
 #include "base/system.h"
+#include "runner/worker_output.h"
 
 namespace hwsuite {
 
@@ -88,12 +89,16 @@ void end_process(int status) {
 // The C library's immediate exits, replaced in every program linked with the harness: a test
 // that calls them in process is named and fails the run; otherwise they do what the C
 // library's do. (exit and quick_exit reach the same check through their handlers above.)
+// In a worker, what its buffered standard output holds is written first, as a worker whose
+// output was unbuffered had written it.
 extern "C" void _exit(int status) {
   hwsuite::end_for_a_test_in_process();
+  hwsuite::write_pending_worker_output();
   hwsuite::end_process(status);
 }
 
 extern "C" void _Exit(int status) noexcept {
   hwsuite::end_for_a_test_in_process();
+  hwsuite::write_pending_worker_output();
   hwsuite::end_process(status);
 }

@@ -318,6 +318,13 @@ ThrownException describe_thrown_exception() {
 }
 
 void record_current_exception() {
+  // The harness's own stop (a fatal check, HW_FAIL, HW_SKIP) has recorded what it had to:
+  // told by its type, without throwing it again (each throw is a search of the unwinder's
+  // tables, most of what a failed check costs).
+  if (const std::type_info* type = abi::__cxa_current_exception_type();
+      type != nullptr && *type == typeid(TestStop)) {
+    return;
+  }
   FailureRecord failure;
   try {
     ThrownException thrown = describe_thrown_exception();

@@ -11,7 +11,6 @@
 #include "base/utf8.h"
 #include "hwsuite/hwsuite.h"
 #include "runner/recorder.h"
-#include "runner/test_sections.h"
 
 namespace hwsuite {
 
@@ -513,24 +512,6 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
   sort_tests_by_name(selection.tests);
   refuse_duplicates(selection.tests);
   return selection;
-}
-
-TestRegistry registered_tests() {
-  const std::span<const detail::TestEntry* const> own = program_test_section();
-  if (!may_have_libraries()) {
-    return own.empty() ? TestRegistry() : TestRegistry(own);
-  }
-  const std::vector<std::span<const detail::TestEntry* const>> libraries = library_test_sections();
-  if (libraries.empty()) {
-    return own.empty() ? TestRegistry() : TestRegistry(own);
-  }
-  std::vector<const detail::TestEntry*> entries(own.begin(), own.end());
-  for (const auto& section : libraries) {
-    if (section.data() != own.data()) {
-      entries.insert(entries.end(), section.begin(), section.end());
-    }
-  }
-  return TestRegistry(entries);
 }
 
 }  // namespace hwsuite

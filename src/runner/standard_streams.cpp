@@ -1,5 +1,6 @@
 #include "runner/standard_streams.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -58,6 +59,26 @@ void flush(std::basic_ostream<Char>* stream) {
   }
 }
 
+// A narrow stream synchronised with C stdio writes through a buffer that holds only the C
+// stream it writes to, right after what every stream buffer holds (the library's
+// stdio_sync_filebuf); any other buffer holds something else there (a lock, which is not a
+// pointer to a C stream). Repoints such a buffer from `from` to `to`.
+void repoint(std::ostream* stream, std::FILE* from, std::FILE* to) {
+  if (!usable(stream)) {
+    return;
+  }
+  std::streambuf* buffer = StreamAccess<char>::buffer(*stream);
+  if (buffer == nullptr) {
+    return;
+  }
+  char* const file = reinterpret_cast<char*>(buffer) + sizeof(std::streambuf);
+  std::FILE* held = nullptr;
+  std::memcpy(&held, file, sizeof held);
+  if (held == from) {
+    std::memcpy(file, &to, sizeof to);
+  }
+}
+
 template <class Char>
 void set_unbuffered(std::basic_ostream<Char>* stream) {
   if (usable(stream)) {
@@ -74,6 +95,11 @@ void flush_standard_streams() {
   flush(&weak_streams::wcout_stream);
   flush(&weak_streams::wcerr_stream);
   flush(&weak_streams::wclog_stream);
+}
+
+void repoint_standard_error_streams(std::FILE* from, std::FILE* to) {
+  repoint(&weak_streams::cerr_stream, from, to);
+  repoint(&weak_streams::clog_stream, from, to);
 }
 
 void make_standard_streams_unbuffered() {

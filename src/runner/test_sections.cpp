@@ -1,10 +1,15 @@
-#include "runner/test_sections.h"
+// Where the tests declared with the markers are: the program's own section, and those of the
+// shared libraries loaded with it.
 
 #include <elf.h>
 #include <link.h>
 
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <vector>
+
+#include "runner/registry.h"
 
 // The program's dynamic section (declared by <link.h>): absent (null) in a static program,
 // which loads no library.
@@ -161,25 +166,50 @@ int visit(dl_phdr_info* info, std::size_t, void* data) {
   return 0;
 }
 
-}  // namespace
-
-std::span<const detail::TestEntry* const> program_test_section() {
-  const detail::TestEntry* const* begin = __start_hwsuite_tests;
-  const detail::TestEntry* const* end = __stop_hwsuite_tests;
-  if (begin == nullptr || end == nullptr || begin >= end) {
+// The program's own test section, from `begin` to `end`: empty when the program declares no
+// test (the linker then defines neither bound, and both are null).
+std::span<const detail::TestEntry* const> own_section(const detail::TestEntry* const* begin,
+                                                      const detail::TestEntry* const* end) {
+  if (reinterpret_cast<std::uintptr_t>(begin) >= reinterpret_cast<std::uintptr_t>(end)) {
     return {};
   }
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-bool may_have_libraries() { return _DYNAMIC != nullptr; }
-
-Sections library_test_sections() {
-  Sections sections;
-  if (may_have_libraries()) {
-    ::dl_iterate_phdr(visit, &sections);
+// The tests of a program that may have loaded libraries: its own, then those of each library
+// with a test section of its own, found through the bounds each exports.
+[[gnu::noinline]] TestRegistry with_library_tests(const detail::TestEntry* const* begin,
+                                                  const detail::TestEntry* const* end) {
+  const std::span<const detail::TestEntry* const> own = own_section(begin, end);
+  Sections libraries;
+  ::dl_iterate_phdr(visit, &libraries);
+  if (libraries.empty()) {
+    return own.empty() ? TestRegistry() : TestRegistry(own);
   }
-  return sections;
+  std::vector<const detail::TestEntry*> entries(own.begin(), own.end());
+  for (const auto& section : libraries) {
+    if (section.data() != own.data()) {
+      entries.insert(entries.end(), section.begin(), section.end());
+    }
+  }
+  return TestRegistry(entries);
+}
+
+}  // namespace
+
+// A static program has no dynamic section (the weak reference is null, as its link decided),
+// so it loads no library: its registry is its own section, and the search above is never
+// made. Kept to a few instructions, as the empty program makes it at every start.
+TestRegistry registered_tests() {
+  const detail::TestEntry* const* begin = __start_hwsuite_tests;
+  const detail::TestEntry* const* end = __stop_hwsuite_tests;
+  if (_DYNAMIC != nullptr) {
+    return with_library_tests(begin, end);
+  }
+  if (reinterpret_cast<std::uintptr_t>(begin) < reinterpret_cast<std::uintptr_t>(end)) {
+    return TestRegistry(std::span(begin, static_cast<std::size_t>(end - begin)));
+  }
+  return TestRegistry();
 }
 
 }  // namespace hwsuite

@@ -22,6 +22,7 @@
 #include "runner/child_process.h"
 #include "runner/fixture.h"
 #include "runner/standard_streams.h"
+#include "runner/worker_output.h"
 
 namespace hwsuite {
 
@@ -63,9 +64,8 @@ bool end_test_suites() {
 // test may have moved or closed them, and every test starts captured.
 void capture_next_test(CaptureFile* capture) {
   if (capture != nullptr) {
-    ::dup2(capture->descriptor(), STDOUT_FILENO);
-    ::dup2(capture->descriptor(), STDERR_FILENO);
-    capture->clear();
+    capture->capture_next_test();
+    renew_worker_error_stream();
   }
 }
 
@@ -106,7 +106,7 @@ void capture_next_test(CaptureFile* capture) {
       }
       const std::size_t record = begin_finished_record(records, index, execution);
       if (capture != nullptr) {
-        const std::uint64_t size = capture->size();
+        const std::uint64_t size = capture->look_after_test();
         if (size != 0 && (passed_output || is_failure(execution.outcome.verdict))) {
           capture->append_contents(records, size);
         }
@@ -125,9 +125,13 @@ void capture_next_test(CaptureFile* capture) {
 }  // namespace
 
 CaptureFile::CaptureFile() : descriptor_(::memfd_create("hwsuite-capture", MFD_CLOEXEC)) {
-  // Appending: every write lands at the end, so emptying the file needs no seek.
-  if (descriptor_ >= 0) {
+  // Appending: every write lands at the end, whatever offset a process that shares the file
+  // left behind.
+  struct stat status {};
+  if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) {
     static_cast<void>(::fcntl(descriptor_, F_SETFL, O_APPEND));
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
   }
 }
 
@@ -137,15 +141,41 @@ CaptureFile::~CaptureFile() {
   }
 }
 
-void CaptureFile::clear() {
-  // A test may have changed the flags of the descriptors it writes to, which it shares with
-  // this one (dropped O_APPEND, say): every test starts with the file's own.
-  static_cast<void>(::fcntl(descriptor_, F_SETFL, O_APPEND));
+void CaptureFile::capture_next_test() {
+  if (!output_in_place_) {
+    ::dup2(descriptor_, STDOUT_FILENO);
+  }
+  if (!error_in_place_) {
+    ::dup2(descriptor_, STDERR_FILENO);
+  }
+  output_in_place_ = false;
+  error_in_place_ = false;
   if (holds_output_) {
     static_cast<void>(::ftruncate(descriptor_, 0));
-    // Writes without O_APPEND (a test may drop it) land at the offset: the start.
+    // Writes without O_APPEND (a test may drop it from the descriptors it shares with this
+    // one) land at the offset: the start. With nothing written the offset stays there.
     static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
     holds_output_ = false;
+  }
+}
+
+bool CaptureFile::is_this_file(int descriptor, struct stat& status) const {
+  return ::fstat(descriptor, &status) == 0 && status.st_ino == inode_ && status.st_dev == device_;
+}
+
+std::uint64_t CaptureFile::look_after_test() {
+  struct stat status;  // filled by each look that finds the file, read only then
+  output_in_place_ = is_this_file(STDOUT_FILENO, status);
+  const std::uint64_t full_size =
+      output_in_place_ ? static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)) : size();
+  error_in_place_ = is_this_file(STDERR_FILENO, status);
+  holds_output_ = full_size != 0;
+  return full_size;
+}
+
+void CaptureFile::append(std::string_view bytes) {
+  if (!bytes.empty()) {
+    static_cast<void>(write_all(descriptor_, bytes));
   }
 }
 
@@ -178,8 +208,9 @@ void CaptureFile::append_contents(ByteBuffer& bytes, std::uint64_t size) {
   }
 }
 
-std::string CaptureFile::contents() {
-  const std::uint64_t full_size = size();
+std::string CaptureFile::contents() { return contents_of(size()); }
+
+std::string CaptureFile::contents_of(std::uint64_t full_size) {
   if (full_size == 0) {
     return {};
   }
@@ -243,11 +274,7 @@ InProcessCapture::~InProcessCapture() {
   ::close(copies_.output);
 }
 
-void InProcessCapture::reset() {
-  ::dup2(capture_.descriptor(), STDOUT_FILENO);
-  ::dup2(capture_.descriptor(), STDERR_FILENO);
-  capture_.clear();
-}
+void InProcessCapture::reset() { capture_.capture_next_test(); }
 
 ForkWatch::ForkWatch() {
   watch_for_forks();
@@ -297,9 +324,10 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
       ::dup2(null_device, STDIN_FILENO);
     }
     if (capture) {
-      // Unbuffered, so that all a test printed before it crashed is in the capture, a partial
-      // line included, and in the order it was written.
-      std::setvbuf(stdout, nullptr, _IONBF, 0);
+      // Standard output fully buffered, yet all a test printed before it crashed reaches the
+      // capture, a partial line included, and in the order it was written (see
+      // buffer_worker_output); the C++ streams hand on each output at once.
+      buffer_worker_output();
       make_standard_streams_unbuffered();
     }
     keep_the_heap();
@@ -384,6 +412,11 @@ int WorkerProcess::end(bool kill) {
     return status;
   }
   if (kill) {
+    // What the test running in it printed and its standard output holds goes to the capture
+    // first, as a worker that ends by itself writes it.
+    if (capture_) {
+      capture_->append(pending_worker_output(pid_));
+    }
     ::kill(pid_, SIGKILL);
   }
   if (commands_ >= 0) {

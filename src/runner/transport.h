@@ -3,6 +3,7 @@
 // output, the worker processes and the records they send, and the watch that tells a worker
 // from a process that a test forked from it.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/system.h"
@@ -31,11 +33,19 @@ class CaptureFile {
   bool valid() const { return descriptor_ >= 0; }
   int descriptor() const { return descriptor_; }
 
-  // Makes the file ready for the next test: its flags as they were, and empty when the last
-  // look found something in it.
-  void clear();
+  // Makes the next test captured: descriptors 1 and 2 pointed at the file, each unless the
+  // look after the last test found it there still, and the file emptied when that look found
+  // something in it.
+  void capture_next_test();
+  // After a test: the size of what it wrote, and whether descriptors 1 and 2 still point at
+  // the file (a test may have moved or closed them), for capture_next_test.
+  std::uint64_t look_after_test();
   // What the test wrote, at most k_kept_output_bytes of it.
   std::string contents();
+  // The same, `full_size` bytes by the last look.
+  std::string contents_of(std::uint64_t full_size);
+  // Adds `bytes` at the end, as if the test had written them.
+  void append(std::string_view bytes);
   // The size of what the test wrote, noting whether there is something to clear.
   std::uint64_t size();
   // Appends to `bytes` what the test wrote, `size` bytes by the last look, cut as contents()
@@ -43,8 +53,14 @@ class CaptureFile {
   void append_contents(ByteBuffer& bytes, std::uint64_t size);
 
  private:
+  bool is_this_file(int descriptor, struct stat& status) const;
+
   int descriptor_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   bool holds_output_ = false;
+  bool output_in_place_ = false;
+  bool error_in_place_ = false;
 };
 
 // For a run in process: while it lives, descriptors 1 and 2 point at a capture file, so that
@@ -70,9 +86,9 @@ class InProcessCapture {
   // closed them), and the capture with its own flags and empty.
   void reset();
   // What the test wrote since the reset, at most k_kept_output_bytes of it.
-  std::string contents() { return capture_.contents(); }
+  std::string contents() { return capture_.contents_of(capture_.look_after_test()); }
   // Leaves what the test wrote unread, to be emptied by the next reset.
-  void skip_contents() { static_cast<void>(capture_.size()); }
+  void skip_contents() { static_cast<void>(capture_.look_after_test()); }
 
  private:
   CaptureFile capture_;
