@@ -128,6 +128,16 @@ constexpr StaticName<Size> join_name(const char* suite, const char* name) {
   return joined;
 }
 
+// What a marker joins: outside a suite its name is the marker's as it is, and nothing is joined
+// (one byte), which saves the compiler the evaluation of the join at every marker.
+constexpr unsigned long marker_name_size(const char* suite, const char* name) {
+  return suite[0] == '\0' ? 1 : joined_size(suite, name);
+}
+template <unsigned long Size>
+constexpr StaticName<Size> marker_name(const char* suite, const char* name) {
+  return suite[0] == '\0' ? StaticName<Size>{} : join_name<Size>(suite, name);
+}
+
 // A suite's name: identifiers joined by "::", with no space.
 constexpr bool is_suite_name(const char* text) {
   bool at_start = true;
@@ -789,6 +799,10 @@ void show_context(ValueText& text, const T& value) {
 }
 inline void show_context(ValueText&, const ContextEnd&) {}
 
+// The failure paths of the checks are kept out of line and out of the way of the passing path:
+// inlined into every check, they would cost each one its compile time and its code size.
+#define HWSUITE_COLD_ [[gnu::noinline, gnu::cold]]
+
 // Where a check is and what it checks, as its macro wrote it.
 struct CheckSite {
   const char* file;
@@ -851,14 +865,14 @@ void record_failure(CheckFailure& failure, const Context&... context) {
 
 // HW_ASSERT and HW_CHECK: records the failure of `expression`, and stops the test when the
 // check is fatal.
-void condition_failed(const char* file, int line, bool fatal, const char* expression);
+HWSUITE_COLD_ void condition_failed(const char* file, int line, bool fatal, const char* expression);
 inline void condition_failed(const char* file, int line, bool fatal, const char* expression,
                              const ContextEnd&) {
   condition_failed(file, line, fatal, expression);
 }
 template <typename... Context>
-void condition_failed(const char* file, int line, bool fatal, const char* expression,
-                      const Context&... context) {
+HWSUITE_COLD_ void condition_failed(const char* file, int line, bool fatal, const char* expression,
+                                    const Context&... context) {
   CheckFailure failure(CheckSite{file, line, fatal});
   failure.expression(expression);
   record_failure(failure, context...);
@@ -1017,18 +1031,28 @@ void show_operands(CheckFailure& failure, const char* expression, const A& a, co
 }
 
 template <typename A, typename B, typename... Context>
-void comparison_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
-                       const Context&... context) {
+HWSUITE_COLD_ void comparison_failed(const CheckSite& site, const char* expression, const A& a,
+                                     const B& b, const Context&... context) {
   CheckFailure failure(site);
   show_operands(failure, expression, a, b);
   record_failure(failure, context...);
 }
 
-template <Comparison op, typename A, typename B, typename... Context>
+// A check without context takes its end by value, which costs its call no argument; one with
+// context takes the context, then the end.
+template <Comparison op, typename A, typename B>
 void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
-             const Context&... context) {
+             ContextEnd) {
   if (!holds<op>(a, b)) {
-    comparison_failed(CheckSite{file, line, fatal}, expression, a, b, context...);
+    comparison_failed(CheckSite{file, line, fatal}, expression, a, b);
+  }
+}
+template <Comparison op, typename A, typename B, typename First, typename Second,
+          typename... Context>
+void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+             const First& first, const Second& second, const Context&... context) {
+  if (!holds<op>(a, b)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, a, b, first, second, context...);
   }
 }
 
@@ -1061,35 +1085,17 @@ struct DecomposedComparison {
   }
 };
 
+// The operators are free functions that take the LeftOperand by value (a pointer, in a
+// register), so that a check makes no temporary for them: each costs the check one plain call.
 template <typename L>
-class LeftOperand {
- public:
-  explicit LeftOperand(const L& value) : value_(value) {}
+struct LeftOperand {
+  const L& value_;
 
-  template <typename R>
-  DecomposedComparison<Comparison::eq, L, R> operator==(const R& right) const {
-    return {value_, right};
-  }
-  template <typename R>
-  DecomposedComparison<Comparison::ne, L, R> operator!=(const R& right) const {
-    return {value_, right};
-  }
-  template <typename R>
-  DecomposedComparison<Comparison::lt, L, R> operator<(const R& right) const {
-    return {value_, right};
-  }
-  template <typename R>
-  DecomposedComparison<Comparison::le, L, R> operator<=(const R& right) const {
-    return {value_, right};
-  }
-  template <typename R>
-  DecomposedComparison<Comparison::gt, L, R> operator>(const R& right) const {
-    return {value_, right};
-  }
-  template <typename R>
-  DecomposedComparison<Comparison::ge, L, R> operator>=(const R& right) const {
-    return {value_, right};
-  }
+  // A plain value, or the left operand of && , || or ?:.
+  explicit operator bool() const { return static_cast<bool>(value_); }
+
+  const L& value() const { return value_; }
+
   // `a & b`, `a | b` and `a ^ b` bind looser than comparisons: their value as written.
   template <typename R>
   auto operator&(const R& right) const -> decltype(declared_value<const L&>() & right) {
@@ -1103,48 +1109,73 @@ class LeftOperand {
   auto operator^(const R& right) const -> decltype(declared_value<const L&>() ^ right) {
     return value_ ^ right;
   }
-
-  // A plain value, or the left operand of && , || or ?:.
-  explicit operator bool() const { return static_cast<bool>(value_); }
-
-  const L& value() const { return value_; }
-
- private:
-  const L& value_;
 };
 
-struct Decomposer {
-  template <typename L>
-  LeftOperand<L> operator<=(const L& left) const {
-    return LeftOperand<L>(left);
-  }
-};
+template <typename L, typename R>
+DecomposedComparison<Comparison::eq, L, R> operator==(LeftOperand<L> left, const R& right) {
+  return {left.value_, right};
+}
+template <typename L, typename R>
+DecomposedComparison<Comparison::ne, L, R> operator!=(LeftOperand<L> left, const R& right) {
+  return {left.value_, right};
+}
+template <typename L, typename R>
+DecomposedComparison<Comparison::lt, L, R> operator<(LeftOperand<L> left, const R& right) {
+  return {left.value_, right};
+}
+template <typename L, typename R>
+DecomposedComparison<Comparison::le, L, R> operator<=(LeftOperand<L> left, const R& right) {
+  return {left.value_, right};
+}
+template <typename L, typename R>
+DecomposedComparison<Comparison::gt, L, R> operator>(LeftOperand<L> left, const R& right) {
+  return {left.value_, right};
+}
+template <typename L, typename R>
+DecomposedComparison<Comparison::ge, L, R> operator>=(LeftOperand<L> left, const R& right) {
+  return {left.value_, right};
+}
 
-// One comparison: fails as HW_CHECK_EQ and the others do, showing both values.
-template <Comparison op, typename L, typename R, typename... Context>
+struct Decomposer {};
+template <typename L>
+LeftOperand<L> operator<=(Decomposer, const L& left) {
+  return {left};
+}
+
+// One comparison: fails as HW_CHECK_EQ and the others do, showing both values. Without context
+// (its end by value) and with it.
+template <Comparison op, typename L, typename R>
 void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const DecomposedComparison<op, L, R>& condition, const Context&... context) {
+                     DecomposedComparison<op, L, R> condition, ContextEnd) {
+  if (!holds<op>(condition.left, condition.right)) {
+    comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right);
+  }
+}
+template <Comparison op, typename L, typename R, typename First, typename Second,
+          typename... Context>
+void check_condition(const char* file, int line, bool fatal, const char* expression,
+                     DecomposedComparison<op, L, R> condition, const First& first,
+                     const Second& second, const Context&... context) {
   if (!holds<op>(condition.left, condition.right)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right,
-                      context...);
+                      first, second, context...);
   }
 }
 
-// A plain value.
-template <typename L, typename... Context>
+// Any other condition (a plain value among them), as a whole.
+template <typename T>
 void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const LeftOperand<L>& condition, const Context&... context) {
+                     const T& condition, ContextEnd) {
   if (!static_cast<bool>(condition)) {
-    condition_failed(file, line, fatal, expression, context...);
+    condition_failed(file, line, fatal, expression);
   }
 }
-
-// Any other condition, as a whole.
-template <typename T, typename... Context>
+template <typename T, typename First, typename Second, typename... Context>
 void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const T& condition, const Context&... context) {
+                     const T& condition, const First& first, const Second& second,
+                     const Context&... context) {
   if (!static_cast<bool>(condition)) {
-    condition_failed(file, line, fatal, expression, context...);
+    condition_failed(file, line, fatal, expression, first, second, context...);
   }
 }
 
@@ -1186,8 +1217,8 @@ void show_difference(ValueText& text, Wide difference, Wide left, Wide right) {
 }
 
 template <typename A, typename B, typename T, typename... Context>
-void near_failed(const CheckSite& site, const char* expression, const A& a, const B& b,
-                 const T& tolerance, const Context&... context) {
+HWSUITE_COLD_ void near_failed(const CheckSite& site, const char* expression, const A& a,
+                               const B& b, const T& tolerance, const Context&... context) {
   using Wide = std::common_type_t<A, B, T, double>;
   CheckFailure failure(site);
   show_operands(failure, expression, a, b);
@@ -1197,12 +1228,21 @@ void near_failed(const CheckSite& site, const char* expression, const A& a, cons
   record_failure(failure, context...);
 }
 
-template <typename A, typename B, typename T, typename... Context>
+template <typename A, typename B, typename T>
 void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
-          const T& tolerance, const Context&... context) {
+          const T& tolerance, ContextEnd) {
   const auto difference = distance<T>(a, b);
   if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
-    near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance, context...);
+    near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance);
+  }
+}
+template <typename A, typename B, typename T, typename First, typename Second, typename... Context>
+void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+          const T& tolerance, const First& first, const Second& second, const Context&... context) {
+  const auto difference = distance<T>(a, b);
+  if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
+    near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance, first, second,
+                context...);
   }
 }
 
@@ -1673,25 +1713,26 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // name is joined when compiling, so it lives in static storage like the marker's name. `id`
 // makes the names of what the marker declares; `suite` and `text` are C strings known when
 // compiling.
-#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function, \
-                       table, options)                                                          \
-  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, id) = suite_text;             \
-  static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, id) =                                    \
-      ::hwsuite::detail::join_name<::hwsuite::detail::joined_size(                              \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text)>(                                  \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text);                                   \
-  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {             \
-      HWSUITE_CONCAT_(hwsuite_name_, id).text,                                                  \
-      HWSUITE_CONCAT_(hwsuite_suite_of_, id),                                                   \
-      __FILE__,                                                                                 \
-      __LINE__,                                                                                 \
-      kind,                                                                                     \
-      message,                                                                                  \
-      test_function,                                                                            \
-      bench_function,                                                                           \
-      table,                                                                                    \
-      ::hwsuite::detail::time_limit_ms_of(options)};                                            \
-  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const \
+#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function,    \
+                       table, options)                                                             \
+  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, id) = suite_text;                \
+  static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, id) =                                       \
+      ::hwsuite::detail::marker_name<::hwsuite::detail::marker_name_size(                          \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text)>(                                     \
+          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text);                                      \
+  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {                \
+      HWSUITE_CONCAT_(hwsuite_suite_of_, id)[0] == '\0' ? name_text                                \
+                                                        : HWSUITE_CONCAT_(hwsuite_name_, id).text, \
+      HWSUITE_CONCAT_(hwsuite_suite_of_, id),                                                      \
+      __FILE__,                                                                                    \
+      __LINE__,                                                                                    \
+      kind,                                                                                        \
+      message,                                                                                     \
+      test_function,                                                                               \
+      bench_function,                                                                              \
+      table,                                                                                       \
+      ::hwsuite::detail::time_limit_ms_of(options)};                                               \
+  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const    \
   HWSUITE_CONCAT_(hwsuite_entry_pointer_, id) = &HWSUITE_CONCAT_(hwsuite_entry_, id)
 
 // The suite of a marker in the current scope, whose HWSUITE_ONCE_ was given `id`.
@@ -2051,7 +2092,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 #define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
   do {                                                                                       \
     HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
-        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer() <= condition, \
+        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
         __VA_ARGS__);                                                                        \
     HWSUITE_DECOMPOSE_END_                                                                   \
   } while (false)
