@@ -76,6 +76,10 @@ EXPECTED = {
               thrown(EMPTY)),
         check('HW_CHECK_THROWS_MESSAGE(parse_port("1")', C,
               'parse_port("1") throws std::invalid_argument', "  thrown: nothing"),
+        check('HW_CHECK_THROWS(parse_port("8"));', C, 'parse_port("8") throws an exception',
+              "  thrown: nothing"),
+        check('HW_CHECK_THROWS_WITH(parse_port(""), "missing");', C,
+              'parse_port("") throws an exception with "missing"', thrown(EMPTY)),
         check("std::logic_error, \"empty port: expected a digit\"", A,
               'parse_port("") throws std::logic_error with message '
               '"empty port: expected a digit"', thrown(EMPTY)),

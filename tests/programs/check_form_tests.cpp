@@ -97,6 +97,8 @@ HW_TEST(checks_of_exceptions_go_on) {
   HW_CHECK_NO_THROW(parse_port(""));
   HW_CHECK_THROWS_MESSAGE(parse_port(""), std::invalid_argument, "empty port");
   HW_CHECK_THROWS_MESSAGE(parse_port("1"), std::invalid_argument, "empty port");
+  HW_CHECK_THROWS(parse_port("8"));
+  HW_CHECK_THROWS_WITH(parse_port(""), "missing");
   HW_ASSERT_THROWS_MESSAGE(parse_port(""), std::logic_error, "empty port: expected a digit");
   HW_CHECK(false);  // not reached
 }
@@ -169,6 +171,12 @@ HW_TEST(every_form_passes) {
   HW_ASSERT_THROWS_MESSAGE(parse_port(""), std::invalid_argument, "empty port: expected digits");
   HW_CHECK_THROWS_MESSAGE(parse_port(""), std::exception, "empty port: expected digits");
   HW_CHECK_THROWS_WITH(parse_port(""), std::invalid_argument, "expected");
+  HW_CHECK_THROWS(parse_port(""));
+  HW_ASSERT_THROWS(parse_port(""));
+  HW_CHECK_THROWS_WITH(parse_port(""), "expected");
+  HW_ASSERT_THROWS_MESSAGE(parse_port(""), "empty port: expected digits");
+  HW_CHECK_FALSE(parse_port("1") == 2);
+  HW_ASSERT_FALSE(none != nullptr);
   HW_CHECK_NO_THROW(parse_port("1"));
   HW_CHECK(ratio() == hwsuite::approx(0.5).epsilon(1e-3));
   HW_CHECK(hwsuite::approx(0.5).margin(0.001) == ratio());
