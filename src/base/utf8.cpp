@@ -89,7 +89,7 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string escape_invalid_utf8(std::string_view bytes) {
+std::string escape_invalid_utf8(std::string_view bytes, bool line_feed_as_n) {
   constexpr char k_hex[] = "0123456789abcdef";
   std::string text;
   text.reserve(bytes.size() + 8);
@@ -110,6 +110,8 @@ std::string escape_invalid_utf8(std::string_view bytes) {
     } else if (length == 1 && (lead == '\\' || lead == '"')) {
       text += '\\';
       text += static_cast<char>(lead);
+    } else if (line_feed_as_n && lead == '\n') {
+      text += "\\n";
     } else {
       for (std::size_t i = 0; i < (c1_control ? 2 : 1); ++i) {
         const auto byte = static_cast<std::uint8_t>(bytes[at + i]);

@@ -48,44 +48,9 @@ ValueText::~ValueText() {
 
 namespace {
 
-// A string value in double quotes, with quotes, backslashes and control characters (C0, DEL
-// and C1) escaped, and every byte that is not part of a valid UTF-8 sequence written as \xHH,
-// so that a value shows the same bytes in every report and a terminal never reads one as its
-// own.
-std::string quoted(std::string_view value) {
-  constexpr char k_hex[] = "0123456789abcdef";
-  std::string text = "\"";
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const std::size_t length = utf8_sequence_length(value, at);
-    const auto lead = static_cast<unsigned char>(value[at]);
-    const bool c1_control =
-        length == 2 && lead == 0xC2 && static_cast<unsigned char>(value[at + 1]) <= 0x9F;
-    if (length > 1 && !c1_control) {
-      text.append(value.substr(at, length));
-      at += length;
-    } else if (lead == '"' || lead == '\\') {
-      text += '\\';
-      text += static_cast<char>(lead);
-      ++at;
-    } else if (lead == '\n') {
-      text += "\\n";
-      ++at;
-    } else if (length == 1 && lead >= 0x20 && lead != 0x7F) {
-      text += static_cast<char>(lead);
-      ++at;
-    } else {
-      for (const std::size_t end = at + (c1_control ? 2 : 1); at < end; ++at) {
-        const auto byte = static_cast<unsigned char>(value[at]);
-        text += "\\x";
-        text += k_hex[byte >> 4];
-        text += k_hex[byte & 0x0F];
-      }
-    }
-  }
-  text += '"';
-  return text;
-}
+// A string value in double quotes, escaped as names and messages are (a line feed as \n), so
+// that a value shows the same bytes in every report and a terminal never reads one as its own.
+std::string quoted(std::string_view value) { return '"' + escape_invalid_utf8(value, true) + '"'; }
 
 template <typename Floating>
 void append_floating(ValueText& text, Floating value) {
