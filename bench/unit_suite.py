@@ -37,24 +37,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from test_cases import load, log, run_checked  # noqa: E402
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BEFORE_COMMIT = "532337f"
 GTEST_HEADER = pathlib.Path("/usr/include/gtest/gtest.h")
-
-
-def log(*parts):
-    print(*parts, file=sys.stderr, flush=True)
-
-
-def run_checked(command, **kwargs):
-    """Runs a build step; its output goes to standard error, so that the table stands alone."""
-    log("$", " ".join(str(part) for part in command))
-    kwargs.setdefault("stdout", sys.stderr)
-    subprocess.run([str(part) for part in command], check=True, **kwargs)
-
-
-def load():
-    return "{:.2f} {:.2f} {:.2f}".format(*os.getloadavg())
 
 
 def build_release(source, target, jobs):
