@@ -811,7 +811,10 @@ struct CheckSite {
 };
 
 class CheckFailure;
-[[noreturn]] void fail_with_context(CheckFailure& failure);
+// HW_FAIL's failure, its text a message of the test's: records it; true when the test is to
+// stop. `stop_after_message` then ends the test however it was recorded.
+bool record_message(CheckFailure& failure);
+[[noreturn]] void stop_after_message(bool stop);
 
 // The failure of one check, put together only when the check fails, then handed to the test's
 // recorder.
@@ -835,7 +838,7 @@ class CheckFailure {
   [[gnu::warn_unused_result]] bool record();
 
  private:
-  friend void fail_with_context(CheckFailure& failure);
+  friend bool record_message(CheckFailure& failure);
   void* state_;
 };
 
@@ -854,11 +857,18 @@ void add_context(CheckFailure& failure, const First& first, const Rest&... rest)
 // is already unwinding, when a throw would end the process.
 void stop_test();
 
-// Adds the context to a failure, records it, and stops the test when the check is fatal.
+// Adds the context to a failure and records it; true when the test is to stop. The caller
+// stops it with `stop_if` once the failure is destroyed: a stop thrown with nothing left to
+// destroy in the caller's frame is one search of the frames, where a clean-up on its way would
+// make the unwinder resume and search again.
 template <typename... Context>
-void record_failure(CheckFailure& failure, const Context&... context) {
+[[gnu::warn_unused_result]] bool record_failure(CheckFailure& failure, const Context&... context) {
   add_context(failure, context...);
-  if (failure.record()) {
+  return failure.record();
+}
+
+inline void stop_if(bool stop) {
+  if (stop) {
     stop_test();
   }
 }
@@ -873,9 +883,13 @@ inline void condition_failed(const char* file, int line, bool fatal, const char*
 template <typename... Context>
 HWSUITE_COLD_ void condition_failed(const char* file, int line, bool fatal, const char* expression,
                                     const Context&... context) {
-  CheckFailure failure(CheckSite{file, line, fatal});
-  failure.expression(expression);
-  record_failure(failure, context...);
+  bool stop = false;
+  {
+    CheckFailure failure(CheckSite{file, line, fatal});
+    failure.expression(expression);
+    stop = record_failure(failure, context...);
+  }
+  stop_if(stop);
 }
 
 // HW_FAIL: records `message` and ends the test.
@@ -885,10 +899,14 @@ HWSUITE_COLD_ void condition_failed(const char* file, int line, bool fatal, cons
 }
 template <typename... Context>
 [[noreturn]] void fail(const char* file, int line, const char* message, const Context&... context) {
-  CheckFailure failure(CheckSite{file, line, true});
-  add_context(failure, context...);
-  failure.expression(message == nullptr ? "(null)" : message);
-  fail_with_context(failure);
+  bool stop = false;
+  {
+    CheckFailure failure(CheckSite{file, line, true});
+    add_context(failure, context...);
+    failure.expression(message == nullptr ? "(null)" : message);
+    stop = record_message(failure);
+  }
+  stop_after_message(stop);
 }
 
 // HW_SECTION: whether the run of the body enters the section `name` at `file`:`line` (1, or 2
@@ -1033,9 +1051,13 @@ void show_operands(CheckFailure& failure, const char* expression, const A& a, co
 template <typename A, typename B, typename... Context>
 HWSUITE_COLD_ void comparison_failed(const CheckSite& site, const char* expression, const A& a,
                                      const B& b, const Context&... context) {
-  CheckFailure failure(site);
-  show_operands(failure, expression, a, b);
-  record_failure(failure, context...);
+  bool stop = false;
+  {
+    CheckFailure failure(site);
+    show_operands(failure, expression, a, b);
+    stop = record_failure(failure, context...);
+  }
+  stop_if(stop);
 }
 
 // A check without context takes its end by value, which costs its call no argument; one with
@@ -1220,12 +1242,16 @@ template <typename A, typename B, typename T, typename... Context>
 HWSUITE_COLD_ void near_failed(const CheckSite& site, const char* expression, const A& a,
                                const B& b, const T& tolerance, const Context&... context) {
   using Wide = std::common_type_t<A, B, T, double>;
-  CheckFailure failure(site);
-  show_operands(failure, expression, a, b);
-  show_difference(failure.value_line("  difference"), distance<T>(a, b), static_cast<Wide>(a),
-                  static_cast<Wide>(b));
-  show_value(failure.value_line("  tolerance"), tolerance);
-  record_failure(failure, context...);
+  bool stop = false;
+  {
+    CheckFailure failure(site);
+    show_operands(failure, expression, a, b);
+    show_difference(failure.value_line("  difference"), distance<T>(a, b), static_cast<Wide>(a),
+                    static_cast<Wide>(b));
+    show_value(failure.value_line("  tolerance"), tolerance);
+    stop = record_failure(failure, context...);
+  }
+  stop_if(stop);
 }
 
 template <typename A, typename B, typename T>
@@ -1383,16 +1409,20 @@ void write_first_argument(CheckFailure& failure, const char* arguments);
 template <typename... Context>
 void check_fails(const CheckSite& site, const char* arguments, void (*run)(const void*),
                  const void* statement, const char* text, const Context&... context) {
-  CapturedFailures captured;
-  captured.run(run, statement);
-  if (!captured.contain(text)) {
-    CheckFailure failure(site);
-    write_first_argument(failure, arguments);
-    failure.expression(" fails with ");
-    describe_c_string(failure.expression_value(), text);
-    captured.describe(failure.value_line("  failures"));
-    record_failure(failure, context...);
+  bool stop = false;
+  {
+    CapturedFailures captured;
+    captured.run(run, statement);
+    if (!captured.contain(text)) {
+      CheckFailure failure(site);
+      write_first_argument(failure, arguments);
+      failure.expression(" fails with ");
+      describe_c_string(failure.expression_value(), text);
+      captured.describe(failure.value_line("  failures"));
+      stop = record_failure(failure, context...);
+    }
   }
+  stop_if(stop);
 }
 
 // True when `a` and `b` are at most 4 units in the last place apart; never for a NaN.
@@ -1441,11 +1471,13 @@ class DeathTest {
   // stops the test when the check is fatal.
   template <typename... Context>
   void judge(const Context&... context) {
+    bool stop = false;
     if (!passed_) {
       CheckFailure failure(site_);
       describe(failure);
-      record_failure(failure, context...);
+      stop = record_failure(failure, context...);
     }
+    stop_if(stop);
   }
 
  private:

@@ -298,14 +298,16 @@ void check_that(const char* file, int line, bool fatal, const char* expression, 
   static_assert(IsMatcher<M>::value,
                 "HW_CHECK_THAT and HW_ASSERT_THAT take a matcher: hwsuite::equals(x) to compare "
                 "with a value, or a type with match(value) and describe(ValueWriter&)");
+  bool stop = false;
   if (!matcher.match(value)) {
     CheckFailure failure(CheckSite{file, line, fatal});
     failure.expression(expression);
     show_value(failure.value_line("  value"), value);
     ValueWriter expected(failure.value_line("  expected"));
     matcher.describe(expected);
-    record_failure(failure, context...);
+    stop = record_failure(failure, context...);
   }
+  stop_if(stop);
 }
 
 // The exception checks with a matcher in place of the text.

@@ -410,11 +410,13 @@ ValueText& CheckFailure::context_line() { return static_cast<Failure*>(state_)->
 bool CheckFailure::record() { return record_failure(record_of(*static_cast<Failure*>(state_))); }
 
 void condition_failed(const char* file, int line, bool fatal, const char* expression) {
-  CheckFailure failure(CheckSite{file, line, fatal});
-  failure.expression(expression);
-  if (failure.record()) {
-    stop_test();
+  bool stop = false;
+  {
+    CheckFailure failure(CheckSite{file, line, fatal});
+    failure.expression(expression);
+    stop = failure.record();
   }
+  stop_if(stop);
 }
 
 CapturedFailures::CapturedFailures() : state_(new std::vector<FailureRecord>()) {}
@@ -454,28 +456,36 @@ void CapturedFailures::describe(ValueText& text) const {
   }
 }
 
-void fail_with_context(CheckFailure& failure) {
+bool record_message(CheckFailure& failure) {
   static_cast<Failure*>(failure.state_)->origin = FailureOrigin::message;
-  if (failure.record()) {
-    stop_test();
-  }
+  return failure.record();
+}
+
+void stop_after_message(bool stop) {
+  stop_if(stop);
   throw TestStop();  // stop_test returns only while unwinding; HW_FAIL never returns
 }
 
 void fail(const char* file, int line, const char* message) {
-  CheckFailure failure(CheckSite{file, line, true});
-  failure.expression(message);
-  fail_with_context(failure);
+  bool stop = false;
+  {
+    CheckFailure failure(CheckSite{file, line, true});
+    failure.expression(message);
+    stop = record_message(failure);
+  }
+  stop_after_message(stop);
 }
 
 }  // namespace detail
 
 void report_failure(const char* file, int line, const char* text, bool fatal) {
-  detail::CheckFailure failure(detail::CheckSite{file, line, fatal});
-  failure.message(text);
-  if (failure.record()) {
-    detail::stop_test();
+  bool stop = false;
+  {
+    detail::CheckFailure failure(detail::CheckSite{file, line, fatal});
+    failure.message(text);
+    stop = failure.record();
   }
+  detail::stop_if(stop);
 }
 
 }  // namespace hwsuite
