@@ -28,6 +28,8 @@ EXPECTED = {
     "redirects_standard_error": (": shown", "before, after"),
     "z2_prints_after_descriptors_were_moved": (": shown", "captured, and its error too"),
     "z4_writes_to_standard_error_after_it_was_closed": (": shown", "to a new stream, and cerr"),
+    "y2_prints_after_much_was_printed": (": shown", "its own only"),
+    "y4_empties_its_output_then_prints": (": shown", "kept"),
     "prints_much_then_aborts":
         ("the test's process was killed by signal 6 (Aborted)",
          "".join("%03d %s\n" % (line, "x" * 995) for line in range(200)) + "end"),
@@ -52,7 +54,8 @@ class BufferedOutputTest(ProgramTestCase):
                              executable=program("buffered_output_tests"))
                 self.assertEqual((result.status, result.stderr), (101, b""))
                 found = results(result.stdout)
-                passing = ["z1_leaves_its_descriptors_elsewhere", "z3_closes_standard_error"]
+                passing = ["z1_leaves_its_descriptors_elsewhere", "z3_closes_standard_error",
+                           "y1_prints_much_and_passes", "y3_prints_and_passes"]
                 self.assertEqual(sorted(found), sorted([*EXPECTED, *passing]))
                 for name in passing:
                     self.assertEqual(found[name], ("ok", None, None), name)
@@ -61,6 +64,17 @@ class BufferedOutputTest(ProgramTestCase):
                     self.assertEqual(event, "failed", name)
                     self.assertTrue(actual_message.endswith(message), (name, actual_message))
                     self.assertEqual(actual_output, output, name)
+
+    def test_in_process_each_test_keeps_its_own_output_alone(self):
+        names = ["y1_prints_much_and_passes", "y2_prints_after_much_was_printed",
+                 "y3_prints_and_passes", "y4_empties_its_output_then_prints"]
+        result = run(ARGS + ["--force-run-in-process", "--exact", *names], env=GATE_ENV,
+                     executable=program("buffered_output_tests"))
+        self.assertEqual((result.status, result.stderr), (101, b""))
+        self.assertEqual({name: (event, output) for name, (event, _, output)
+                          in results(result.stdout).items()},
+                         {names[0]: ("ok", None), names[1]: ("failed", "its own only"),
+                          names[2]: ("ok", None), names[3]: ("failed", "kept")})
 
     def test_a_test_stopped_at_its_limit_keeps_its_partial_line(self):
         result = run(ARGS + ["--test-threads", "1", "--include-ignored", "--exact",

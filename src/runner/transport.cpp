@@ -151,12 +151,26 @@ void CaptureFile::capture_next_test() {
   output_in_place_ = false;
   error_in_place_ = false;
   if (holds_output_) {
-    static_cast<void>(::ftruncate(descriptor_, 0));
-    // Writes without O_APPEND (a test may drop it from the descriptors it shares with this
-    // one) land at the offset: the start. With nothing written the offset stays there.
-    static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
+    if (end_ >= k_rewind_bytes) {
+      static_cast<void>(::ftruncate(descriptor_, 0));
+      // Writes without O_APPEND (a test may drop it from the descriptors it shares with this
+      // one) land at the offset: the start. With nothing written the offset stays there, as
+      // it stays at the end after appending writes.
+      static_cast<void>(::lseek(descriptor_, 0, SEEK_SET));
+      *start_ = 0;
+    } else {
+      *start_ = end_;
+    }
     holds_output_ = false;
   }
+}
+
+void CaptureFile::note_end(std::uint64_t end) {
+  if (end < *start_) {
+    *start_ = 0;  // the test emptied the file itself: what is left is its own
+  }
+  end_ = end;
+  holds_output_ = end != *start_;
 }
 
 bool CaptureFile::is_this_file(int descriptor, struct stat& status) const {
@@ -166,10 +180,11 @@ bool CaptureFile::is_this_file(int descriptor, struct stat& status) const {
 std::uint64_t CaptureFile::look_after_test() {
   struct stat status;  // filled by each look that finds the file, read only then
   output_in_place_ = is_this_file(STDOUT_FILENO, status);
-  const std::uint64_t full_size =
-      output_in_place_ ? static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)) : size();
+  if (output_in_place_) {
+    note_end(static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
+  }
+  const std::uint64_t full_size = output_in_place_ ? end_ - start() : size();
   error_in_place_ = is_this_file(STDERR_FILENO, status);
-  holds_output_ = full_size != 0;
   return full_size;
 }
 
@@ -181,11 +196,11 @@ void CaptureFile::append(std::string_view bytes) {
 
 std::uint64_t CaptureFile::size() {
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0 || status.st_size <= 0) {
+  if (::fstat(descriptor_, &status) != 0) {
     return 0;
   }
-  holds_output_ = true;
-  return static_cast<std::uint64_t>(status.st_size);
+  note_end(static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
+  return end_ - start();
 }
 
 void CaptureFile::append_contents(ByteBuffer& bytes, std::uint64_t size) {
@@ -193,7 +208,8 @@ void CaptureFile::append_contents(ByteBuffer& bytes, std::uint64_t size) {
   char* const room = bytes.room(wanted);
   std::size_t have = 0;
   while (have < wanted) {
-    const ssize_t got = ::pread(descriptor_, room + have, wanted - have, static_cast<off_t>(have));
+    const ssize_t got =
+        ::pread(descriptor_, room + have, wanted - have, static_cast<off_t>(start() + have));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -293,12 +309,16 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(bool capture, bool passed_ou
       return nullptr;
     }
   }
-  void* shared = ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* shared =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     return nullptr;
   }
-  worker->connection_lost_ = static_cast<volatile std::uint32_t*>(shared);
+  worker->shared_ = static_cast<Shared*>(shared);
+  worker->connection_lost_ = &worker->shared_->connection_lost;
+  if (worker->capture_) {
+    worker->capture_->share_start(&worker->shared_->capture_start);
+  }
   int commands[2];
   int results[2];
   if (::pipe2(commands, O_CLOEXEC) != 0) {
@@ -353,8 +373,8 @@ WorkerProcess::~WorkerProcess() {
   if (pid_ > 0) {
     static_cast<void>(end(true));
   }
-  if (connection_lost_ != nullptr) {
-    ::munmap(const_cast<std::uint32_t*>(connection_lost_), sizeof(std::uint32_t));
+  if (shared_ != nullptr) {
+    ::munmap(shared_, sizeof(Shared));
   }
 }
 

@@ -22,6 +22,9 @@
 
 namespace hwsuite {
 
+// How much output a capture file holds before it is emptied for the next test.
+inline constexpr std::uint64_t k_rewind_bytes = std::uint64_t{1} << 20;
+
 // A file in memory that takes a test's standard output and standard error.
 class CaptureFile {
  public:
@@ -34,9 +37,14 @@ class CaptureFile {
   int descriptor() const { return descriptor_; }
 
   // Makes the next test captured: descriptors 1 and 2 pointed at the file, each unless the
-  // look after the last test found it there still, and the file emptied when that look found
-  // something in it.
+  // look after the last test found it there still, and the next test's output starting where
+  // the last test's ended. What a test wrote stays in the file after it: emptying the file
+  // after each test that wrote costs a truncation, and faulting in afresh the pages it frees.
+  // The file is emptied once it holds k_rewind_bytes.
   void capture_next_test();
+  // Keeps where the test's output starts at `place`, memory that another process sharing
+  // the file (a worker and its harness) reads and writes too; before the first test.
+  void share_start(volatile std::uint64_t* place) { start_ = place; }
   // After a test: the size of what it wrote, and whether descriptors 1 and 2 still point at
   // the file (a test may have moved or closed them), for capture_next_test.
   std::uint64_t look_after_test();
@@ -55,9 +63,16 @@ class CaptureFile {
  private:
   bool is_this_file(int descriptor, struct stat& status) const;
 
+  // Where the running test's output starts in the file, and the file's size at the last look.
+  std::uint64_t start() const { return *start_; }
+  void note_end(std::uint64_t end);
+
   int descriptor_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  volatile std::uint64_t own_start_ = 0;
+  volatile std::uint64_t* start_ = &own_start_;
+  std::uint64_t end_ = 0;
   bool holds_output_ = false;
   bool output_in_place_ = false;
   bool error_in_place_ = false;
@@ -172,7 +187,13 @@ class WorkerProcess {
   int results_ = -1;   // read end
   int ended_ = -1;     // the process's descriptor
   bool disconnected_ = false;
-  // Set by the worker, in memory shared with it, when it could not send a record.
+  // Memory shared with the worker: set by the worker when it could not send a record; where
+  // the running test's output starts in the capture file.
+  struct Shared {
+    std::uint32_t connection_lost;
+    std::uint64_t capture_start;
+  };
+  Shared* shared_ = nullptr;
   volatile std::uint32_t* connection_lost_ = nullptr;
   std::unique_ptr<CaptureFile> capture_;
   WorkerRecordReader reader_;

@@ -139,3 +139,24 @@ HW_TEST(z4_writes_to_standard_error_after_it_was_closed) {
   std::cerr << ", and cerr";
   HW_FAIL("shown");
 }
+
+// What a test wrote stays in the capture after it, and the file is emptied only once it holds
+// much: each later test's capture holds its own output alone, also when the test empties the
+// file itself.
+HW_TEST(y1_prints_much_and_passes) {
+  for (int line = 0; line < 2048; ++line) {
+    std::printf("%04d %s\n", line, std::string(1018, 'y').c_str());
+  }
+}
+HW_TEST(y2_prints_after_much_was_printed) {
+  std::printf("its own only");
+  HW_FAIL("shown");
+}
+HW_TEST(y3_prints_and_passes) { std::printf("not shown"); }
+HW_TEST(y4_empties_its_output_then_prints) {
+  std::printf("dropped");
+  std::fflush(stdout);
+  HW_ASSERT(::ftruncate(1, 0) == 0);
+  std::printf("kept");
+  HW_FAIL("shown");
+}
