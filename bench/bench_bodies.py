@@ -51,7 +51,9 @@ inline void add() {
   opaque(b);
   keep(a + b);
 }
-inline void sum(const std::vector<int>& values) {
+// Out of line, so that both programs run the same code: inlined, the compiler vectorised it
+// in one program's loop and not in the other's, which measured the compilers' choices.
+[[gnu::noinline]] inline void sum(const std::vector<int>& values) {
   keep(std::accumulate(values.begin(), values.end(), 0));
 }
 inline void busy_microsecond() {
