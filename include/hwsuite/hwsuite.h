@@ -76,8 +76,9 @@ constexpr unsigned long time_limit_ms_of(const T&) {
   return 0;
 }
 
-// One declared test case, or one table of them. `name` is the full name (the suite's, "::",
-// then the marker's), `suite` the suite ("" outside one). `expected_message` is the text a
+// One declared test case, or one table of them. `name` is the name in the marker and `suite`
+// the suite ("" outside one): the full name is the suite's, "::", then the marker's, which the
+// harness joins when it reads the entries. `expected_message` is the text a
 // should-fail test's failure must contain (null: any failure will do). `timeout_ms` is the
 // test's own time limit in milliseconds (0: none).
 struct TestEntry {
@@ -92,51 +93,6 @@ struct TestEntry {
   const TableCases* table;
   unsigned long timeout_ms;
 };
-
-// A full name built when compiling: the suite's parts and the marker's name, joined by "::".
-template <unsigned long Size>
-struct StaticName {
-  char text[Size];
-};
-
-constexpr unsigned long text_length(const char* text) {
-  unsigned long length = 0;
-  while (text[length] != '\0') {
-    ++length;
-  }
-  return length;
-}
-
-constexpr unsigned long joined_size(const char* suite, const char* name) {
-  return (suite[0] == '\0' ? 0 : text_length(suite) + 2) + text_length(name) + 1;
-}
-
-template <unsigned long Size>
-constexpr StaticName<Size> join_name(const char* suite, const char* name) {
-  StaticName<Size> joined{};
-  unsigned long at = 0;
-  for (unsigned long i = 0; suite[i] != '\0'; ++i) {
-    joined.text[at++] = suite[i];
-  }
-  if (at != 0) {
-    joined.text[at++] = ':';
-    joined.text[at++] = ':';
-  }
-  for (unsigned long i = 0; name[i] != '\0'; ++i) {
-    joined.text[at++] = name[i];
-  }
-  return joined;
-}
-
-// What a marker joins: outside a suite its name is the marker's as it is, and nothing is joined
-// (one byte), which saves the compiler the evaluation of the join at every marker.
-constexpr unsigned long marker_name_size(const char* suite, const char* name) {
-  return suite[0] == '\0' ? 1 : joined_size(suite, name);
-}
-template <unsigned long Size>
-constexpr StaticName<Size> marker_name(const char* suite, const char* name) {
-  return suite[0] == '\0' ? StaticName<Size>{} : join_name<Size>(suite, name);
-}
 
 // A suite's name: identifiers joined by "::", with no space.
 constexpr bool is_suite_name(const char* text) {
@@ -1709,30 +1665,19 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   }                                                                     \
   static_assert(true, "")
 
-// The section holds one pointer per declared test; `used` keeps it from being dropped. The full
-// name is joined when compiling, so it lives in static storage like the marker's name. `id`
-// makes the names of what the marker declares; `suite` and `text` are C strings known when
-// compiling.
-#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function,    \
-                       table, options)                                                             \
-  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, id) = suite_text;                \
-  static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, id) =                                       \
-      ::hwsuite::detail::marker_name<::hwsuite::detail::marker_name_size(                          \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text)>(                                     \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text);                                      \
-  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {                \
-      HWSUITE_CONCAT_(hwsuite_suite_of_, id)[0] == '\0' ? name_text                                \
-                                                        : HWSUITE_CONCAT_(hwsuite_name_, id).text, \
-      HWSUITE_CONCAT_(hwsuite_suite_of_, id),                                                      \
-      __FILE__,                                                                                    \
-      __LINE__,                                                                                    \
-      kind,                                                                                        \
-      message,                                                                                     \
-      test_function,                                                                               \
-      bench_function,                                                                              \
-      table,                                                                                       \
-      ::hwsuite::detail::time_limit_ms_of(options)};                                               \
-  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const    \
+// The section holds one pointer per declared test; `used` keeps it from being dropped. `id`
+// makes the names of what the marker declares; `suite_text` and `name_text` are C strings known
+// when compiling, the suite's name and the test's as written (the harness joins them into the
+// full name).
+#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function, \
+                       table, options)                                                          \
+  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {             \
+      name_text,     suite_text,                                                                \
+      __FILE__,      __LINE__,                                                                  \
+      kind,          message,                                                                   \
+      test_function, bench_function,                                                            \
+      table,         ::hwsuite::detail::time_limit_ms_of(options)};                             \
+  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const \
   HWSUITE_CONCAT_(hwsuite_entry_pointer_, id) = &HWSUITE_CONCAT_(hwsuite_entry_, id)
 
 // The suite of a marker in the current scope, whose HWSUITE_ONCE_ was given `id`.
