@@ -733,6 +733,15 @@ void show_value(ValueText& text, const T& value) {
 struct ContextEnd {};
 constexpr ContextEnd k_context_end{};
 
+// What HW_ASSERT, HW_CHECK, the comparisons and HW_*_NEAR take after their own arguments when
+// they have no context: before C++20 the end, by value, which costs the call no argument; from
+// C++20 nothing, since the macro tells a check without context by __VA_OPT__.
+#if __cplusplus >= 202002L
+#define HWSUITE_NO_CONTEXT_
+#else
+#define HWSUITE_NO_CONTEXT_ , ContextEnd
+#endif
+
 // A context argument: text as it is, any other value as a comparison shows it.
 template <typename T>
 void show_context(ValueText& text, const T& value, std::true_type /* text */, bool) {
@@ -994,11 +1003,10 @@ HWSUITE_COLD_ void comparison_failed(const CheckSite& site, const char* expressi
   record_failure(failure, context...);
 }
 
-// A check without context takes its end by value, which costs its call no argument; one with
-// context takes the context, then the end.
+// A check without context, and one with context, which takes the context, then the end.
 template <Comparison op, typename A, typename B>
-void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
-             ContextEnd) {
+void compare(const char* file, int line, bool fatal, const char* expression, const A& a,
+             const B& b HWSUITE_NO_CONTEXT_) {
   if (!holds<op>(a, b)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, a, b);
   }
@@ -1099,10 +1107,10 @@ LeftOperand<L> operator<=(Decomposer, const L& left) {
 }
 
 // One comparison: fails as HW_CHECK_EQ and the others do, showing both values. Without context
-// (its end by value) and with it.
+// and with it.
 template <Comparison op, typename L, typename R>
 void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     DecomposedComparison<op, L, R> condition, ContextEnd) {
+                     DecomposedComparison<op, L, R> condition HWSUITE_NO_CONTEXT_) {
   if (!holds<op>(condition.left, condition.right)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right);
   }
@@ -1121,7 +1129,7 @@ void check_condition(const char* file, int line, bool fatal, const char* express
 // Any other condition (a plain value among them), as a whole.
 template <typename T>
 void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const T& condition, ContextEnd) {
+                     const T& condition HWSUITE_NO_CONTEXT_) {
   if (!static_cast<bool>(condition)) {
     condition_failed(file, line, fatal, expression);
   }
@@ -1186,7 +1194,7 @@ HWSUITE_COLD_ void near_failed(const CheckSite& site, const char* expression, co
 
 template <typename A, typename B, typename T>
 void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
-          const T& tolerance, ContextEnd) {
+          const T& tolerance HWSUITE_NO_CONTEXT_) {
   const auto difference = distance<T>(a, b);
   if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
     near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance);
@@ -2034,14 +2042,6 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
 #define HWSUITE_DECOMPOSE_END_ _Pragma("GCC diagnostic pop")
 
-#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
-  do {                                                                                       \
-    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
-        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
-        __VA_ARGS__);                                                                        \
-    HWSUITE_DECOMPOSE_END_                                                                   \
-  } while (false)
-
 // The condition is shown as "!(CONDITION)".
 #define HWSUITE_FALSE_(fatal, condition, ...)                       \
   do {                                                              \
@@ -2051,36 +2051,64 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     HWSUITE_DECOMPOSE_END_                                          \
   } while (false)
 
-#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)      \
-  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>( \
-      __FILE__, __LINE__, fatal, #left " " sign " " #right, (left), (right), __VA_ARGS__)
-
+// HW_ASSERT, HW_CHECK, the comparisons and HW_*_NEAR pass an empty argument after their own and
+// the context, so that the variable argument is never left out, which needs C++20. From C++20
+// __VA_OPT__ passes the context and its end only when there is context; before, the end always
+// follows.
+#if __cplusplus >= 202002L
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                             \
+  do {                                                                                        \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                              \
+        __FILE__, __LINE__, fatal, #condition,                                                \
+        ::hwsuite::detail::Decomposer{} <= condition __VA_OPT__(, __VA_ARGS__ HWSUITE_END_)); \
+    HWSUITE_DECOMPOSE_END_                                                                    \
+  } while (false)
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)         \
+  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(    \
+      __FILE__, __LINE__, fatal, #left " " sign " " #right, (left), \
+      (right)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
 #define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
   ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
-                          (left), (right), (tolerance), __VA_ARGS__)
+                          (left), (right), (tolerance)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
+#else
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
+  do {                                                                                       \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
+        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
+        __VA_ARGS__ HWSUITE_END_);                                                           \
+    HWSUITE_DECOMPOSE_END_                                                                   \
+  } while (false)
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                        \
+  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(__FILE__, __LINE__, fatal,         \
+                                                                #left " " sign " " #right, (left), \
+                                                                (right), __VA_ARGS__ HWSUITE_END_)
+#define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
+  ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
+                          (left), (right), (tolerance), __VA_ARGS__ HWSUITE_END_)
+#endif
 
-#define HW_ASSERT(...) HWSUITE_CONDITION_(true, __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_EQ(...) HWSUITE_COMPARE_(true, eq, "==", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_NE(...) HWSUITE_COMPARE_(true, ne, "!=", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_LT(...) HWSUITE_COMPARE_(true, lt, "<", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_LE(...) HWSUITE_COMPARE_(true, le, "<=", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_GT(...) HWSUITE_COMPARE_(true, gt, ">", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_GE(...) HWSUITE_COMPARE_(true, ge, ">=", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT(...) HWSUITE_CONDITION_(true, __VA_ARGS__, )
+#define HW_ASSERT_EQ(...) HWSUITE_COMPARE_(true, eq, "==", __VA_ARGS__, )
+#define HW_ASSERT_NE(...) HWSUITE_COMPARE_(true, ne, "!=", __VA_ARGS__, )
+#define HW_ASSERT_LT(...) HWSUITE_COMPARE_(true, lt, "<", __VA_ARGS__, )
+#define HW_ASSERT_LE(...) HWSUITE_COMPARE_(true, le, "<=", __VA_ARGS__, )
+#define HW_ASSERT_GT(...) HWSUITE_COMPARE_(true, gt, ">", __VA_ARGS__, )
+#define HW_ASSERT_GE(...) HWSUITE_COMPARE_(true, ge, ">=", __VA_ARGS__, )
 // |left - right| <= tolerance; a failure shows both values, the difference and the tolerance.
-#define HW_ASSERT_NEAR(...) HWSUITE_NEAR_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_NEAR(...) HWSUITE_NEAR_(true, __VA_ARGS__, )
 
-#define HW_CHECK(...) HWSUITE_CONDITION_(false, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK(...) HWSUITE_CONDITION_(false, __VA_ARGS__, )
 // HW_ASSERT_FALSE(c, context...), HW_CHECK_FALSE: passes when `c` is false; one comparison
 // shows both values, as in HW_CHECK.
 #define HW_ASSERT_FALSE(...) HWSUITE_FALSE_(true, __VA_ARGS__, HWSUITE_END_)
 #define HW_CHECK_FALSE(...) HWSUITE_FALSE_(false, __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_EQ(...) HWSUITE_COMPARE_(false, eq, "==", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_NE(...) HWSUITE_COMPARE_(false, ne, "!=", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_LT(...) HWSUITE_COMPARE_(false, lt, "<", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_LE(...) HWSUITE_COMPARE_(false, le, "<=", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_GT(...) HWSUITE_COMPARE_(false, gt, ">", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_GE(...) HWSUITE_COMPARE_(false, ge, ">=", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_NEAR(...) HWSUITE_NEAR_(false, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_EQ(...) HWSUITE_COMPARE_(false, eq, "==", __VA_ARGS__, )
+#define HW_CHECK_NE(...) HWSUITE_COMPARE_(false, ne, "!=", __VA_ARGS__, )
+#define HW_CHECK_LT(...) HWSUITE_COMPARE_(false, lt, "<", __VA_ARGS__, )
+#define HW_CHECK_LE(...) HWSUITE_COMPARE_(false, le, "<=", __VA_ARGS__, )
+#define HW_CHECK_GT(...) HWSUITE_COMPARE_(false, gt, ">", __VA_ARGS__, )
+#define HW_CHECK_GE(...) HWSUITE_COMPARE_(false, ge, ">=", __VA_ARGS__, )
+#define HW_CHECK_NEAR(...) HWSUITE_NEAR_(false, __VA_ARGS__, )
 
 // The exception checks pass the text of all their arguments, as written (#__VA_ARGS__, macros
 // not expanded), and the harness takes the expression and the type from it on failure.
