@@ -1510,7 +1510,9 @@ Approx approx(const T& value) {
 
 template <>
 struct Printer<Approx> {
-  static void print(ValueWriter& out, const Approx& value) {
+  // A template, so that the value's printing is made only for a file that shows one.
+  template <typename Writer>
+  static void print(Writer& out, const Approx& value) {
     out.write("approx(").value(value.value()).write(")");
   }
 };
@@ -1665,13 +1667,12 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // Each marker first defines a function that shows where it is (its full name, as
 // __PRETTY_FUNCTION__ gives it, names its namespaces). Its name says what to do when a test's
 // name is used twice in one scope, so that the compiler's first error, a redefinition, names
-// the fix.
+// the fix. (HWSUITE_TEST_ spells it out.)
 #define HWSUITE_WHERE_(name) HWSUITE_CONCAT_(hwsuite_rename_one_of_two_tests_named_, name)
 #define HWSUITE_ONCE_(name)                                             \
   [[gnu::unused]] static constexpr const char* HWSUITE_WHERE_(name)() { \
     return __PRETTY_FUNCTION__;                                         \
-  }                                                                     \
-  static_assert(true, "")
+  }
 
 // The section holds one pointer per declared test; `used` keeps it from being dropped. `id`
 // makes the names of what the marker declares; `suite_text` and `name_text` are C strings known
@@ -1698,21 +1699,37 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   HWSUITE_ENTRY_(name, HWSUITE_SCOPE_SUITE_(name), #name, kind, message, test_function,      \
                  bench_function, table, options)
 
-#define HWSUITE_TEST_(name, kind, message, options)                                              \
-  HWSUITE_ONCE_(name);                                                                           \
-  static void HWSUITE_CONCAT_(hwsuite_test_, name)();                                            \
-  HWSUITE_DECLARE_(name, kind, message, &HWSUITE_CONCAT_(hwsuite_test_, name), nullptr, nullptr, \
-                   options);                                                                     \
-  static void HWSUITE_CONCAT_(hwsuite_test_, name)()
+// A test, a function of no arguments: the marker of HW_TEST, written out in one macro since a
+// file may hold thousands (each macro that a marker goes through costs the compiler its
+// arguments again). `kind` names a TestKind.
+#define HWSUITE_TEST_(name, kind, message, options)                                             \
+  [[gnu::unused]] static constexpr const char* hwsuite_rename_one_of_two_tests_named_##name() { \
+    return __PRETTY_FUNCTION__;                                                                 \
+  }                                                                                             \
+  static void hwsuite_test_##name();                                                            \
+  static const ::hwsuite::detail::TestEntry hwsuite_entry_##name = {                            \
+      #name,                                                                                    \
+      ::hwsuite::detail::marker_suite(hwsuite_anonymous_suite_(0),                              \
+                                      &hwsuite_rename_one_of_two_tests_named_##name,            \
+                                      hwsuite_suite_(0)),                                       \
+      __FILE__,                                                                                 \
+      __LINE__,                                                                                 \
+      ::hwsuite::detail::TestKind::kind,                                                        \
+      message,                                                                                  \
+      &hwsuite_test_##name,                                                                     \
+      nullptr,                                                                                  \
+      nullptr,                                                                                  \
+      ::hwsuite::detail::time_limit_ms_of(options)};                                            \
+  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const \
+      hwsuite_entry_pointer_##name = &hwsuite_entry_##name;                                     \
+  static void hwsuite_test_##name()
 
-#define HWSUITE_PLAIN_(name, options, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::test, nullptr, options)
+#define HWSUITE_PLAIN_(name, options, ...) HWSUITE_TEST_(name, test, nullptr, options)
 
-#define HWSUITE_IGNORED_(name, options, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::ignored, nullptr, options)
+#define HWSUITE_IGNORED_(name, options, ...) HWSUITE_TEST_(name, ignored, nullptr, options)
 
 #define HWSUITE_SELECT_SHOULD_FAIL_(name, message, options, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::should_fail, message, options)
+  HWSUITE_TEST_(name, should_fail, message, options)
 
 // Names the tests declared after it in the current scope (the file, or a namespace, anonymous
 // or not) "SUITE::NAME". A suite's name is one identifier or several joined by "::"; one suite
@@ -1767,7 +1784,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   static_assert(::hwsuite::detail::is_suite_name(#suite),                                       \
                 "HW_TEST_IN takes a suite of identifiers joined by ::, then the test's name, "  \
                 "such as HW_TEST_IN(codec::ini, reads_a_line)");                                \
-  HWSUITE_ONCE_(in_##line##_##name);                                                            \
+  HWSUITE_ONCE_(in_##line##_##name)                                                             \
   static void hwsuite_test_in_##line##_##name();                                                \
   HWSUITE_ENTRY_(in_##line##_##name, #suite, #name, ::hwsuite::detail::TestKind::test, nullptr, \
                  &hwsuite_test_in_##line##_##name, nullptr, nullptr, options);                  \
@@ -1780,7 +1797,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   static_assert(::hwsuite::detail::is_test_text(text),                                           \
                 "HW_TEST_CASE takes a test's name as a string literal of printable UTF-8 text "  \
                 "without a control character, [, ] or ;");                                       \
-  HWSUITE_ONCE_(case_##line);                                                                    \
+  HWSUITE_ONCE_(case_##line)                                                                     \
   static void hwsuite_test_case_##line();                                                        \
   HWSUITE_ENTRY_(case_##line, HWSUITE_SCOPE_SUITE_(case_##line), text,                           \
                  ::hwsuite::detail::TestKind::test, nullptr, &hwsuite_test_case_##line, nullptr, \
@@ -1837,7 +1854,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // a class derived from the fixture, so it uses the members directly.
 #define HW_TEST_F(...) HWSUITE_FIXTURE_(__VA_ARGS__, nullptr, )
 #define HWSUITE_FIXTURE_(fixture, name, options, ...)                                              \
-  HWSUITE_ONCE_(name);                                                                             \
+  HWSUITE_ONCE_(name)                                                                              \
   static_assert(::std::is_default_constructible<fixture>::value,                                   \
                 "HW_TEST_F needs a fixture with a default constructor, its set-up: give " #fixture \
                 " one, or default values to its members");                                         \
@@ -1850,7 +1867,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // A test on a fixture, named by a sentence as HW_TEST_CASE names one.
 #define HW_TEST_CASE_F(...) HWSUITE_EXPAND_(HWSUITE_CASE_F_, (__LINE__, __VA_ARGS__, nullptr, ))
 #define HWSUITE_CASE_F_(line, fixture, text, options, ...)                                   \
-  HWSUITE_ONCE_(case_##line);                                                                \
+  HWSUITE_ONCE_(case_##line)                                                                 \
   static_assert(::hwsuite::detail::is_test_text(text),                                       \
                 "HW_TEST_CASE_F takes a fixture, then a test's name as a string literal of " \
                 "printable UTF-8 text without a control character, [, ] or ;");              \
@@ -1878,7 +1895,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // const reference.
 #define HW_TEST_EACH(...) HWSUITE_EACH_(__VA_ARGS__, nullptr, )
 #define HWSUITE_EACH_(name, table, element, options, ...)                                         \
-  HWSUITE_ONCE_(name);                                                                            \
+  HWSUITE_ONCE_(name)                                                                             \
   static_assert(!::hwsuite::detail::IsGrowable<decltype(table)>::value,                           \
                 "HW_TEST_EACH takes a table of a size known when compiling (an array or a "       \
                 "std::array): for a std::vector, pass a function that returns the vector");       \
@@ -1915,7 +1932,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // table, then the second. The body sees the elements as `first` and `second`.
 #define HW_TEST_EACH_PAIR(...) HWSUITE_EACH_PAIR_(__VA_ARGS__, nullptr, )
 #define HWSUITE_EACH_PAIR_(name, first_table, first, second_table, second, options, ...)         \
-  HWSUITE_ONCE_(name);                                                                           \
+  HWSUITE_ONCE_(name)                                                                            \
   HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(first_, name), first_table);                              \
   HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(second_, name), second_table);                            \
   static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                              \
@@ -1964,7 +1981,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 
 // The table of a typed test: one case per type, labelled with the type as written.
 #define HWSUITE_TYPED_TABLE_(name, ...)                                                          \
-  HWSUITE_ONCE_(name);                                                                           \
+  HWSUITE_ONCE_(name)                                                                            \
   static void HWSUITE_CONCAT_(hwsuite_typed_run_, name)(unsigned long index) {                   \
     ::hwsuite::detail::run_typed<HWSUITE_CONCAT_(hwsuite_typed_, name), __VA_ARGS__>(index);     \
   }                                                                                              \
@@ -2018,7 +2035,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 
 // A benchmark: a function of one argument, the ::hwsuite::Bencher named `bench`.
 #define HW_BENCH(name, bench)                                                      \
-  HWSUITE_ONCE_(name);                                                             \
+  HWSUITE_ONCE_(name)                                                              \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench);   \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::benchmark, nullptr, nullptr, \
                    &HWSUITE_CONCAT_(hwsuite_bench_, name), nullptr, nullptr);      \

@@ -286,7 +286,7 @@ static_assert(!is_suite_name("") && !is_suite_name("1ring") && !is_suite_name("c
 namespace suite_lookup {
 namespace {
 #define SUITE_HERE(name)       \
-  HWSUITE_ONCE_(name);         \
+  HWSUITE_ONCE_(name)          \
   constexpr const char* name = \
       detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name), hwsuite_suite_(0))
 SUITE_HERE(k_outside);
