@@ -1003,17 +1003,19 @@ HWSUITE_COLD_ void comparison_failed(const CheckSite& site, const char* expressi
   record_failure(failure, context...);
 }
 
-// A check without context, and one with context, which takes the context, then the end.
-template <Comparison op, typename A, typename B>
-void compare(const char* file, int line, bool fatal, const char* expression, const A& a,
+// A check without context, and one with context, which takes the context, then the end. The
+// check's kind (`fatal`: an HW_ASSERT) is a template argument, as the comparison is, which
+// costs each check's call one argument fewer to compile than a run-time one.
+template <Comparison op, bool fatal, typename A, typename B>
+void compare(const char* file, int line, const char* expression, const A& a,
              const B& b HWSUITE_NO_CONTEXT_) {
   if (!holds<op>(a, b)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, a, b);
   }
 }
-template <Comparison op, typename A, typename B, typename First, typename Second,
+template <Comparison op, bool fatal, typename A, typename B, typename First, typename Second,
           typename... Context>
-void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+void compare(const char* file, int line, const char* expression, const A& a, const B& b,
              const First& first, const Second& second, const Context&... context) {
   if (!holds<op>(a, b)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, a, b, first, second, context...);
@@ -1108,16 +1110,16 @@ LeftOperand<L> operator<=(Decomposer, const L& left) {
 
 // One comparison: fails as HW_CHECK_EQ and the others do, showing both values. Without context
 // and with it.
-template <Comparison op, typename L, typename R>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
+template <bool fatal, Comparison op, typename L, typename R>
+void check_condition(const char* file, int line, const char* expression,
                      DecomposedComparison<op, L, R> condition HWSUITE_NO_CONTEXT_) {
   if (!holds<op>(condition.left, condition.right)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right);
   }
 }
-template <Comparison op, typename L, typename R, typename First, typename Second,
+template <bool fatal, Comparison op, typename L, typename R, typename First, typename Second,
           typename... Context>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
+void check_condition(const char* file, int line, const char* expression,
                      DecomposedComparison<op, L, R> condition, const First& first,
                      const Second& second, const Context&... context) {
   if (!holds<op>(condition.left, condition.right)) {
@@ -1127,17 +1129,16 @@ void check_condition(const char* file, int line, bool fatal, const char* express
 }
 
 // Any other condition (a plain value among them), as a whole.
-template <typename T>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
+template <bool fatal, typename T>
+void check_condition(const char* file, int line, const char* expression,
                      const T& condition HWSUITE_NO_CONTEXT_) {
   if (!static_cast<bool>(condition)) {
     condition_failed(file, line, fatal, expression);
   }
 }
-template <typename T, typename First, typename Second, typename... Context>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const T& condition, const First& first, const Second& second,
-                     const Context&... context) {
+template <bool fatal, typename T, typename First, typename Second, typename... Context>
+void check_condition(const char* file, int line, const char* expression, const T& condition,
+                     const First& first, const Second& second, const Context&... context) {
   if (!static_cast<bool>(condition)) {
     condition_failed(file, line, fatal, expression, first, second, context...);
   }
@@ -1192,16 +1193,17 @@ HWSUITE_COLD_ void near_failed(const CheckSite& site, const char* expression, co
   record_failure(failure, context...);
 }
 
-template <typename A, typename B, typename T>
-void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+template <bool fatal, typename A, typename B, typename T>
+void near(const char* file, int line, const char* expression, const A& a, const B& b,
           const T& tolerance HWSUITE_NO_CONTEXT_) {
   const auto difference = distance<T>(a, b);
   if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
     near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance);
   }
 }
-template <typename A, typename B, typename T, typename First, typename Second, typename... Context>
-void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+template <bool fatal, typename A, typename B, typename T, typename First, typename Second,
+          typename... Context>
+void near(const char* file, int line, const char* expression, const A& a, const B& b,
           const T& tolerance, const First& first, const Second& second, const Context&... context) {
   const auto difference = distance<T>(a, b);
   if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
@@ -2068,6 +2070,8 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     HWSUITE_DECOMPOSE_END_                                          \
   } while (false)
 
+// The name of `compare` is in parentheses, so that the comma between its template arguments
+// does not split the arguments of a macro that a check is passed to, such as HW_CHECK_FAILS.
 // HW_ASSERT, HW_CHECK, the comparisons and HW_*_NEAR pass an empty argument after their own and
 // the context, so that the variable argument is never left out, which needs C++20. From C++20
 // __VA_OPT__ passes the context and its end only when there is context; before, the end always
@@ -2075,33 +2079,36 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 #if __cplusplus >= 202002L
 #define HWSUITE_CONDITION_(fatal, condition, ...)                                             \
   do {                                                                                        \
-    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                              \
-        __FILE__, __LINE__, fatal, #condition,                                                \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition<fatal>(                       \
+        __FILE__, __LINE__, #condition,                                                       \
         ::hwsuite::detail::Decomposer{} <= condition __VA_OPT__(, __VA_ARGS__ HWSUITE_END_)); \
     HWSUITE_DECOMPOSE_END_                                                                    \
   } while (false)
-#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)         \
-  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(    \
-      __FILE__, __LINE__, fatal, #left " " sign " " #right, (left), \
-      (right)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                  \
+  (::hwsuite::detail::compare<::hwsuite::detail::Comparison::op,                             \
+                              fatal>)(__FILE__, __LINE__, #left " " sign " " #right, (left), \
+                                      (right)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
 #define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
-  ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
-                          (left), (right), (tolerance)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
+  ::hwsuite::detail::near<fatal>(__FILE__, __LINE__, "|" #left " - " #right "| <= " #tolerance, \
+                                 (left), (right),                                               \
+                                 (tolerance)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
 #else
-#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
-  do {                                                                                       \
-    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
-        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
-        __VA_ARGS__ HWSUITE_END_);                                                           \
-    HWSUITE_DECOMPOSE_END_                                                                   \
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                     \
+  do {                                                                                \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition<fatal>(               \
+        __FILE__, __LINE__, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
+        __VA_ARGS__ HWSUITE_END_);                                                    \
+    HWSUITE_DECOMPOSE_END_                                                            \
   } while (false)
-#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                        \
-  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>(__FILE__, __LINE__, fatal,         \
-                                                                #left " " sign " " #right, (left), \
-                                                                (right), __VA_ARGS__ HWSUITE_END_)
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                  \
+  (::hwsuite::detail::compare<::hwsuite::detail::Comparison::op, fatal>)(__FILE__, __LINE__, \
+                                                                         #left " " sign      \
+                                                                               " " #right,   \
+                                                                         (left), (right),    \
+                                                                         __VA_ARGS__ HWSUITE_END_)
 #define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
-  ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
-                          (left), (right), (tolerance), __VA_ARGS__ HWSUITE_END_)
+  ::hwsuite::detail::near<fatal>(__FILE__, __LINE__, "|" #left " - " #right "| <= " #tolerance, \
+                                 (left), (right), (tolerance), __VA_ARGS__ HWSUITE_END_)
 #endif
 
 #define HW_ASSERT(...) HWSUITE_CONDITION_(true, __VA_ARGS__, )
