@@ -76,8 +76,9 @@ constexpr unsigned long time_limit_ms_of(const T&) {
   return 0;
 }
 
-// One declared test case, or one table of them. `name` is the full name (the suite's, "::",
-// then the marker's), `suite` the suite ("" outside one). `expected_message` is the text a
+// One declared test case, or one table of them. `name` is the name in the marker and `suite`
+// the suite ("" outside one): the full name is the suite's, "::", then the marker's, which the
+// harness joins when it reads the entries. `expected_message` is the text a
 // should-fail test's failure must contain (null: any failure will do). `timeout_ms` is the
 // test's own time limit in milliseconds (0: none).
 struct TestEntry {
@@ -92,51 +93,6 @@ struct TestEntry {
   const TableCases* table;
   unsigned long timeout_ms;
 };
-
-// A full name built when compiling: the suite's parts and the marker's name, joined by "::".
-template <unsigned long Size>
-struct StaticName {
-  char text[Size];
-};
-
-constexpr unsigned long text_length(const char* text) {
-  unsigned long length = 0;
-  while (text[length] != '\0') {
-    ++length;
-  }
-  return length;
-}
-
-constexpr unsigned long joined_size(const char* suite, const char* name) {
-  return (suite[0] == '\0' ? 0 : text_length(suite) + 2) + text_length(name) + 1;
-}
-
-template <unsigned long Size>
-constexpr StaticName<Size> join_name(const char* suite, const char* name) {
-  StaticName<Size> joined{};
-  unsigned long at = 0;
-  for (unsigned long i = 0; suite[i] != '\0'; ++i) {
-    joined.text[at++] = suite[i];
-  }
-  if (at != 0) {
-    joined.text[at++] = ':';
-    joined.text[at++] = ':';
-  }
-  for (unsigned long i = 0; name[i] != '\0'; ++i) {
-    joined.text[at++] = name[i];
-  }
-  return joined;
-}
-
-// What a marker joins: outside a suite its name is the marker's as it is, and nothing is joined
-// (one byte), which saves the compiler the evaluation of the join at every marker.
-constexpr unsigned long marker_name_size(const char* suite, const char* name) {
-  return suite[0] == '\0' ? 1 : joined_size(suite, name);
-}
-template <unsigned long Size>
-constexpr StaticName<Size> marker_name(const char* suite, const char* name) {
-  return suite[0] == '\0' ? StaticName<Size>{} : join_name<Size>(suite, name);
-}
 
 // A suite's name: identifiers joined by "::", with no space.
 constexpr bool is_suite_name(const char* text) {
@@ -777,6 +733,15 @@ void show_value(ValueText& text, const T& value) {
 struct ContextEnd {};
 constexpr ContextEnd k_context_end{};
 
+// What HW_ASSERT, HW_CHECK, the comparisons and HW_*_NEAR take after their own arguments when
+// they have no context: before C++20 the end, by value, which costs the call no argument; from
+// C++20 nothing, since the macro tells a check without context by __VA_OPT__.
+#if __cplusplus >= 202002L
+#define HWSUITE_NO_CONTEXT_
+#else
+#define HWSUITE_NO_CONTEXT_ , ContextEnd
+#endif
+
 // A context argument: text as it is, any other value as a comparison shows it.
 template <typename T>
 void show_context(ValueText& text, const T& value, std::true_type /* text */, bool) {
@@ -1060,18 +1025,19 @@ HWSUITE_COLD_ void comparison_failed(const CheckSite& site, const char* expressi
   stop_if(stop);
 }
 
-// A check without context takes its end by value, which costs its call no argument; one with
-// context takes the context, then the end.
-template <Comparison op, typename A, typename B>
-void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
-             ContextEnd) {
+// A check without context, and one with context, which takes the context, then the end. The
+// check's kind (`fatal`: an HW_ASSERT) is a template argument, as the comparison is, which
+// costs each check's call one argument fewer to compile than a run-time one.
+template <Comparison op, bool fatal, typename A, typename B>
+void compare(const char* file, int line, const char* expression, const A& a,
+             const B& b HWSUITE_NO_CONTEXT_) {
   if (!holds<op>(a, b)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, a, b);
   }
 }
-template <Comparison op, typename A, typename B, typename First, typename Second,
+template <Comparison op, bool fatal, typename A, typename B, typename First, typename Second,
           typename... Context>
-void compare(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+void compare(const char* file, int line, const char* expression, const A& a, const B& b,
              const First& first, const Second& second, const Context&... context) {
   if (!holds<op>(a, b)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, a, b, first, second, context...);
@@ -1165,17 +1131,17 @@ LeftOperand<L> operator<=(Decomposer, const L& left) {
 }
 
 // One comparison: fails as HW_CHECK_EQ and the others do, showing both values. Without context
-// (its end by value) and with it.
-template <Comparison op, typename L, typename R>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     DecomposedComparison<op, L, R> condition, ContextEnd) {
+// and with it.
+template <bool fatal, Comparison op, typename L, typename R>
+void check_condition(const char* file, int line, const char* expression,
+                     DecomposedComparison<op, L, R> condition HWSUITE_NO_CONTEXT_) {
   if (!holds<op>(condition.left, condition.right)) {
     comparison_failed(CheckSite{file, line, fatal}, expression, condition.left, condition.right);
   }
 }
-template <Comparison op, typename L, typename R, typename First, typename Second,
+template <bool fatal, Comparison op, typename L, typename R, typename First, typename Second,
           typename... Context>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
+void check_condition(const char* file, int line, const char* expression,
                      DecomposedComparison<op, L, R> condition, const First& first,
                      const Second& second, const Context&... context) {
   if (!holds<op>(condition.left, condition.right)) {
@@ -1185,17 +1151,16 @@ void check_condition(const char* file, int line, bool fatal, const char* express
 }
 
 // Any other condition (a plain value among them), as a whole.
-template <typename T>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const T& condition, ContextEnd) {
+template <bool fatal, typename T>
+void check_condition(const char* file, int line, const char* expression,
+                     const T& condition HWSUITE_NO_CONTEXT_) {
   if (!static_cast<bool>(condition)) {
     condition_failed(file, line, fatal, expression);
   }
 }
-template <typename T, typename First, typename Second, typename... Context>
-void check_condition(const char* file, int line, bool fatal, const char* expression,
-                     const T& condition, const First& first, const Second& second,
-                     const Context&... context) {
+template <bool fatal, typename T, typename First, typename Second, typename... Context>
+void check_condition(const char* file, int line, const char* expression, const T& condition,
+                     const First& first, const Second& second, const Context&... context) {
   if (!static_cast<bool>(condition)) {
     condition_failed(file, line, fatal, expression, first, second, context...);
   }
@@ -1254,16 +1219,17 @@ HWSUITE_COLD_ void near_failed(const CheckSite& site, const char* expression, co
   stop_if(stop);
 }
 
-template <typename A, typename B, typename T>
-void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
-          const T& tolerance, ContextEnd) {
+template <bool fatal, typename A, typename B, typename T>
+void near(const char* file, int line, const char* expression, const A& a, const B& b,
+          const T& tolerance HWSUITE_NO_CONTEXT_) {
   const auto difference = distance<T>(a, b);
   if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
     near_failed(CheckSite{file, line, fatal}, expression, a, b, tolerance);
   }
 }
-template <typename A, typename B, typename T, typename First, typename Second, typename... Context>
-void near(const char* file, int line, bool fatal, const char* expression, const A& a, const B& b,
+template <bool fatal, typename A, typename B, typename T, typename First, typename Second,
+          typename... Context>
+void near(const char* file, int line, const char* expression, const A& a, const B& b,
           const T& tolerance, const First& first, const Second& second, const Context&... context) {
   const auto difference = distance<T>(a, b);
   if (!(difference <= static_cast<decltype(difference)>(tolerance))) {
@@ -1578,7 +1544,9 @@ Approx approx(const T& value) {
 
 template <>
 struct Printer<Approx> {
-  static void print(ValueWriter& out, const Approx& value) {
+  // A template, so that the value's printing is made only for a file that shows one.
+  template <typename Writer>
+  static void print(Writer& out, const Approx& value) {
     out.write("approx(").value(value.value()).write(")");
   }
 };
@@ -1733,38 +1701,26 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // Each marker first defines a function that shows where it is (its full name, as
 // __PRETTY_FUNCTION__ gives it, names its namespaces). Its name says what to do when a test's
 // name is used twice in one scope, so that the compiler's first error, a redefinition, names
-// the fix.
+// the fix. (HWSUITE_TEST_ spells it out.)
 #define HWSUITE_WHERE_(name) HWSUITE_CONCAT_(hwsuite_rename_one_of_two_tests_named_, name)
 #define HWSUITE_ONCE_(name)                                             \
   [[gnu::unused]] static constexpr const char* HWSUITE_WHERE_(name)() { \
     return __PRETTY_FUNCTION__;                                         \
-  }                                                                     \
-  static_assert(true, "")
+  }
 
-// The section holds one pointer per declared test; `used` keeps it from being dropped. The full
-// name is joined when compiling, so it lives in static storage like the marker's name. `id`
-// makes the names of what the marker declares; `suite` and `text` are C strings known when
-// compiling.
-#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function,    \
-                       table, options)                                                             \
-  static constexpr const char* HWSUITE_CONCAT_(hwsuite_suite_of_, id) = suite_text;                \
-  static constexpr auto HWSUITE_CONCAT_(hwsuite_name_, id) =                                       \
-      ::hwsuite::detail::marker_name<::hwsuite::detail::marker_name_size(                          \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text)>(                                     \
-          HWSUITE_CONCAT_(hwsuite_suite_of_, id), name_text);                                      \
-  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {                \
-      HWSUITE_CONCAT_(hwsuite_suite_of_, id)[0] == '\0' ? name_text                                \
-                                                        : HWSUITE_CONCAT_(hwsuite_name_, id).text, \
-      HWSUITE_CONCAT_(hwsuite_suite_of_, id),                                                      \
-      __FILE__,                                                                                    \
-      __LINE__,                                                                                    \
-      kind,                                                                                        \
-      message,                                                                                     \
-      test_function,                                                                               \
-      bench_function,                                                                              \
-      table,                                                                                       \
-      ::hwsuite::detail::time_limit_ms_of(options)};                                               \
-  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const    \
+// The section holds one pointer per declared test; `used` keeps it from being dropped. `id`
+// makes the names of what the marker declares; `suite_text` and `name_text` are C strings known
+// when compiling, the suite's name and the test's as written (the harness joins them into the
+// full name).
+#define HWSUITE_ENTRY_(id, suite_text, name_text, kind, message, test_function, bench_function, \
+                       table, options)                                                          \
+  static const ::hwsuite::detail::TestEntry HWSUITE_CONCAT_(hwsuite_entry_, id) = {             \
+      name_text,     suite_text,                                                                \
+      __FILE__,      __LINE__,                                                                  \
+      kind,          message,                                                                   \
+      test_function, bench_function,                                                            \
+      table,         ::hwsuite::detail::time_limit_ms_of(options)};                             \
+  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const \
   HWSUITE_CONCAT_(hwsuite_entry_pointer_, id) = &HWSUITE_CONCAT_(hwsuite_entry_, id)
 
 // The suite of a marker in the current scope, whose HWSUITE_ONCE_ was given `id`.
@@ -1777,21 +1733,37 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   HWSUITE_ENTRY_(name, HWSUITE_SCOPE_SUITE_(name), #name, kind, message, test_function,      \
                  bench_function, table, options)
 
-#define HWSUITE_TEST_(name, kind, message, options)                                              \
-  HWSUITE_ONCE_(name);                                                                           \
-  static void HWSUITE_CONCAT_(hwsuite_test_, name)();                                            \
-  HWSUITE_DECLARE_(name, kind, message, &HWSUITE_CONCAT_(hwsuite_test_, name), nullptr, nullptr, \
-                   options);                                                                     \
-  static void HWSUITE_CONCAT_(hwsuite_test_, name)()
+// A test, a function of no arguments: the marker of HW_TEST, written out in one macro since a
+// file may hold thousands (each macro that a marker goes through costs the compiler its
+// arguments again). `kind` names a TestKind.
+#define HWSUITE_TEST_(name, kind, message, options)                                             \
+  [[gnu::unused]] static constexpr const char* hwsuite_rename_one_of_two_tests_named_##name() { \
+    return __PRETTY_FUNCTION__;                                                                 \
+  }                                                                                             \
+  static void hwsuite_test_##name();                                                            \
+  static const ::hwsuite::detail::TestEntry hwsuite_entry_##name = {                            \
+      #name,                                                                                    \
+      ::hwsuite::detail::marker_suite(hwsuite_anonymous_suite_(0),                              \
+                                      &hwsuite_rename_one_of_two_tests_named_##name,            \
+                                      hwsuite_suite_(0)),                                       \
+      __FILE__,                                                                                 \
+      __LINE__,                                                                                 \
+      ::hwsuite::detail::TestKind::kind,                                                        \
+      message,                                                                                  \
+      &hwsuite_test_##name,                                                                     \
+      nullptr,                                                                                  \
+      nullptr,                                                                                  \
+      ::hwsuite::detail::time_limit_ms_of(options)};                                            \
+  [[gnu::used, gnu::section("hwsuite_tests")]] static const ::hwsuite::detail::TestEntry* const \
+      hwsuite_entry_pointer_##name = &hwsuite_entry_##name;                                     \
+  static void hwsuite_test_##name()
 
-#define HWSUITE_PLAIN_(name, options, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::test, nullptr, options)
+#define HWSUITE_PLAIN_(name, options, ...) HWSUITE_TEST_(name, test, nullptr, options)
 
-#define HWSUITE_IGNORED_(name, options, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::ignored, nullptr, options)
+#define HWSUITE_IGNORED_(name, options, ...) HWSUITE_TEST_(name, ignored, nullptr, options)
 
 #define HWSUITE_SELECT_SHOULD_FAIL_(name, message, options, ...) \
-  HWSUITE_TEST_(name, ::hwsuite::detail::TestKind::should_fail, message, options)
+  HWSUITE_TEST_(name, should_fail, message, options)
 
 // Names the tests declared after it in the current scope (the file, or a namespace, anonymous
 // or not) "SUITE::NAME". A suite's name is one identifier or several joined by "::"; one suite
@@ -1846,7 +1818,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   static_assert(::hwsuite::detail::is_suite_name(#suite),                                       \
                 "HW_TEST_IN takes a suite of identifiers joined by ::, then the test's name, "  \
                 "such as HW_TEST_IN(codec::ini, reads_a_line)");                                \
-  HWSUITE_ONCE_(in_##line##_##name);                                                            \
+  HWSUITE_ONCE_(in_##line##_##name)                                                             \
   static void hwsuite_test_in_##line##_##name();                                                \
   HWSUITE_ENTRY_(in_##line##_##name, #suite, #name, ::hwsuite::detail::TestKind::test, nullptr, \
                  &hwsuite_test_in_##line##_##name, nullptr, nullptr, options);                  \
@@ -1859,7 +1831,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   static_assert(::hwsuite::detail::is_test_text(text),                                           \
                 "HW_TEST_CASE takes a test's name as a string literal of printable UTF-8 text "  \
                 "without a control character, [, ] or ;");                                       \
-  HWSUITE_ONCE_(case_##line);                                                                    \
+  HWSUITE_ONCE_(case_##line)                                                                     \
   static void hwsuite_test_case_##line();                                                        \
   HWSUITE_ENTRY_(case_##line, HWSUITE_SCOPE_SUITE_(case_##line), text,                           \
                  ::hwsuite::detail::TestKind::test, nullptr, &hwsuite_test_case_##line, nullptr, \
@@ -1916,7 +1888,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // a class derived from the fixture, so it uses the members directly.
 #define HW_TEST_F(...) HWSUITE_FIXTURE_(__VA_ARGS__, nullptr, )
 #define HWSUITE_FIXTURE_(fixture, name, options, ...)                                              \
-  HWSUITE_ONCE_(name);                                                                             \
+  HWSUITE_ONCE_(name)                                                                              \
   static_assert(::std::is_default_constructible<fixture>::value,                                   \
                 "HW_TEST_F needs a fixture with a default constructor, its set-up: give " #fixture \
                 " one, or default values to its members");                                         \
@@ -1929,7 +1901,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // A test on a fixture, named by a sentence as HW_TEST_CASE names one.
 #define HW_TEST_CASE_F(...) HWSUITE_EXPAND_(HWSUITE_CASE_F_, (__LINE__, __VA_ARGS__, nullptr, ))
 #define HWSUITE_CASE_F_(line, fixture, text, options, ...)                                   \
-  HWSUITE_ONCE_(case_##line);                                                                \
+  HWSUITE_ONCE_(case_##line)                                                                 \
   static_assert(::hwsuite::detail::is_test_text(text),                                       \
                 "HW_TEST_CASE_F takes a fixture, then a test's name as a string literal of " \
                 "printable UTF-8 text without a control character, [, ] or ;");              \
@@ -1957,7 +1929,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // const reference.
 #define HW_TEST_EACH(...) HWSUITE_EACH_(__VA_ARGS__, nullptr, )
 #define HWSUITE_EACH_(name, table, element, options, ...)                                         \
-  HWSUITE_ONCE_(name);                                                                            \
+  HWSUITE_ONCE_(name)                                                                             \
   static_assert(!::hwsuite::detail::IsGrowable<decltype(table)>::value,                           \
                 "HW_TEST_EACH takes a table of a size known when compiling (an array or a "       \
                 "std::array): for a std::vector, pass a function that returns the vector");       \
@@ -1994,7 +1966,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 // table, then the second. The body sees the elements as `first` and `second`.
 #define HW_TEST_EACH_PAIR(...) HWSUITE_EACH_PAIR_(__VA_ARGS__, nullptr, )
 #define HWSUITE_EACH_PAIR_(name, first_table, first, second_table, second, options, ...)         \
-  HWSUITE_ONCE_(name);                                                                           \
+  HWSUITE_ONCE_(name)                                                                            \
   HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(first_, name), first_table);                              \
   HWSUITE_TABLE_CASES_(HWSUITE_CONCAT_(second_, name), second_table);                            \
   static void HWSUITE_CONCAT_(hwsuite_each_, name)(                                              \
@@ -2043,7 +2015,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 
 // The table of a typed test: one case per type, labelled with the type as written.
 #define HWSUITE_TYPED_TABLE_(name, ...)                                                          \
-  HWSUITE_ONCE_(name);                                                                           \
+  HWSUITE_ONCE_(name)                                                                            \
   static void HWSUITE_CONCAT_(hwsuite_typed_run_, name)(unsigned long index) {                   \
     ::hwsuite::detail::run_typed<HWSUITE_CONCAT_(hwsuite_typed_, name), __VA_ARGS__>(index);     \
   }                                                                                              \
@@ -2097,7 +2069,7 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
 
 // A benchmark: a function of one argument, the ::hwsuite::Bencher named `bench`.
 #define HW_BENCH(name, bench)                                                      \
-  HWSUITE_ONCE_(name);                                                             \
+  HWSUITE_ONCE_(name)                                                              \
   static void HWSUITE_CONCAT_(hwsuite_bench_, name)(::hwsuite::Bencher & bench);   \
   HWSUITE_DECLARE_(name, ::hwsuite::detail::TestKind::benchmark, nullptr, nullptr, \
                    &HWSUITE_CONCAT_(hwsuite_bench_, name), nullptr, nullptr);      \
@@ -2121,14 +2093,6 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
   _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
 #define HWSUITE_DECOMPOSE_END_ _Pragma("GCC diagnostic pop")
 
-#define HWSUITE_CONDITION_(fatal, condition, ...)                                            \
-  do {                                                                                       \
-    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition(                             \
-        __FILE__, __LINE__, fatal, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
-        __VA_ARGS__);                                                                        \
-    HWSUITE_DECOMPOSE_END_                                                                   \
-  } while (false)
-
 // The condition is shown as "!(CONDITION)".
 #define HWSUITE_FALSE_(fatal, condition, ...)                       \
   do {                                                              \
@@ -2138,36 +2102,69 @@ constexpr ::hwsuite::detail::AnonymousSuite hwsuite_anonymous_suite_(long) {
     HWSUITE_DECOMPOSE_END_                                          \
   } while (false)
 
-#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)      \
-  ::hwsuite::detail::compare<::hwsuite::detail::Comparison::op>( \
-      __FILE__, __LINE__, fatal, #left " " sign " " #right, (left), (right), __VA_ARGS__)
-
+// The name of `compare` is in parentheses, so that the comma between its template arguments
+// does not split the arguments of a macro that a check is passed to, such as HW_CHECK_FAILS.
+// HW_ASSERT, HW_CHECK, the comparisons and HW_*_NEAR pass an empty argument after their own and
+// the context, so that the variable argument is never left out, which needs C++20. From C++20
+// __VA_OPT__ passes the context and its end only when there is context; before, the end always
+// follows.
+#if __cplusplus >= 202002L
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                             \
+  do {                                                                                        \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition<fatal>(                       \
+        __FILE__, __LINE__, #condition,                                                       \
+        ::hwsuite::detail::Decomposer{} <= condition __VA_OPT__(, __VA_ARGS__ HWSUITE_END_)); \
+    HWSUITE_DECOMPOSE_END_                                                                    \
+  } while (false)
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                  \
+  (::hwsuite::detail::compare<::hwsuite::detail::Comparison::op,                             \
+                              fatal>)(__FILE__, __LINE__, #left " " sign " " #right, (left), \
+                                      (right)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
 #define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
-  ::hwsuite::detail::near(__FILE__, __LINE__, fatal, "|" #left " - " #right "| <= " #tolerance, \
-                          (left), (right), (tolerance), __VA_ARGS__)
+  ::hwsuite::detail::near<fatal>(__FILE__, __LINE__, "|" #left " - " #right "| <= " #tolerance, \
+                                 (left), (right),                                               \
+                                 (tolerance)__VA_OPT__(, __VA_ARGS__ HWSUITE_END_))
+#else
+#define HWSUITE_CONDITION_(fatal, condition, ...)                                     \
+  do {                                                                                \
+    HWSUITE_DECOMPOSE_BEGIN_ ::hwsuite::detail::check_condition<fatal>(               \
+        __FILE__, __LINE__, #condition, ::hwsuite::detail::Decomposer{} <= condition, \
+        __VA_ARGS__ HWSUITE_END_);                                                    \
+    HWSUITE_DECOMPOSE_END_                                                            \
+  } while (false)
+#define HWSUITE_COMPARE_(fatal, op, sign, left, right, ...)                                  \
+  (::hwsuite::detail::compare<::hwsuite::detail::Comparison::op, fatal>)(__FILE__, __LINE__, \
+                                                                         #left " " sign      \
+                                                                               " " #right,   \
+                                                                         (left), (right),    \
+                                                                         __VA_ARGS__ HWSUITE_END_)
+#define HWSUITE_NEAR_(fatal, left, right, tolerance, ...)                                       \
+  ::hwsuite::detail::near<fatal>(__FILE__, __LINE__, "|" #left " - " #right "| <= " #tolerance, \
+                                 (left), (right), (tolerance), __VA_ARGS__ HWSUITE_END_)
+#endif
 
-#define HW_ASSERT(...) HWSUITE_CONDITION_(true, __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_EQ(...) HWSUITE_COMPARE_(true, eq, "==", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_NE(...) HWSUITE_COMPARE_(true, ne, "!=", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_LT(...) HWSUITE_COMPARE_(true, lt, "<", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_LE(...) HWSUITE_COMPARE_(true, le, "<=", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_GT(...) HWSUITE_COMPARE_(true, gt, ">", __VA_ARGS__, HWSUITE_END_)
-#define HW_ASSERT_GE(...) HWSUITE_COMPARE_(true, ge, ">=", __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT(...) HWSUITE_CONDITION_(true, __VA_ARGS__, )
+#define HW_ASSERT_EQ(...) HWSUITE_COMPARE_(true, eq, "==", __VA_ARGS__, )
+#define HW_ASSERT_NE(...) HWSUITE_COMPARE_(true, ne, "!=", __VA_ARGS__, )
+#define HW_ASSERT_LT(...) HWSUITE_COMPARE_(true, lt, "<", __VA_ARGS__, )
+#define HW_ASSERT_LE(...) HWSUITE_COMPARE_(true, le, "<=", __VA_ARGS__, )
+#define HW_ASSERT_GT(...) HWSUITE_COMPARE_(true, gt, ">", __VA_ARGS__, )
+#define HW_ASSERT_GE(...) HWSUITE_COMPARE_(true, ge, ">=", __VA_ARGS__, )
 // |left - right| <= tolerance; a failure shows both values, the difference and the tolerance.
-#define HW_ASSERT_NEAR(...) HWSUITE_NEAR_(true, __VA_ARGS__, HWSUITE_END_)
+#define HW_ASSERT_NEAR(...) HWSUITE_NEAR_(true, __VA_ARGS__, )
 
-#define HW_CHECK(...) HWSUITE_CONDITION_(false, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK(...) HWSUITE_CONDITION_(false, __VA_ARGS__, )
 // HW_ASSERT_FALSE(c, context...), HW_CHECK_FALSE: passes when `c` is false; one comparison
 // shows both values, as in HW_CHECK.
 #define HW_ASSERT_FALSE(...) HWSUITE_FALSE_(true, __VA_ARGS__, HWSUITE_END_)
 #define HW_CHECK_FALSE(...) HWSUITE_FALSE_(false, __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_EQ(...) HWSUITE_COMPARE_(false, eq, "==", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_NE(...) HWSUITE_COMPARE_(false, ne, "!=", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_LT(...) HWSUITE_COMPARE_(false, lt, "<", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_LE(...) HWSUITE_COMPARE_(false, le, "<=", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_GT(...) HWSUITE_COMPARE_(false, gt, ">", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_GE(...) HWSUITE_COMPARE_(false, ge, ">=", __VA_ARGS__, HWSUITE_END_)
-#define HW_CHECK_NEAR(...) HWSUITE_NEAR_(false, __VA_ARGS__, HWSUITE_END_)
+#define HW_CHECK_EQ(...) HWSUITE_COMPARE_(false, eq, "==", __VA_ARGS__, )
+#define HW_CHECK_NE(...) HWSUITE_COMPARE_(false, ne, "!=", __VA_ARGS__, )
+#define HW_CHECK_LT(...) HWSUITE_COMPARE_(false, lt, "<", __VA_ARGS__, )
+#define HW_CHECK_LE(...) HWSUITE_COMPARE_(false, le, "<=", __VA_ARGS__, )
+#define HW_CHECK_GT(...) HWSUITE_COMPARE_(false, gt, ">", __VA_ARGS__, )
+#define HW_CHECK_GE(...) HWSUITE_COMPARE_(false, ge, ">=", __VA_ARGS__, )
+#define HW_CHECK_NEAR(...) HWSUITE_NEAR_(false, __VA_ARGS__, )
 
 // The exception checks pass the text of all their arguments, as written (#__VA_ARGS__, macros
 // not expanded), and the harness takes the expression and the type from it on failure.

@@ -17,11 +17,8 @@ HW_SUITE(runner::markers);
 
 using detail::CaseLabel;
 using detail::is_suite_name;
-using detail::join_name;
-using detail::joined_size;
 using detail::label_of;
 using detail::run_fixture;
-using detail::text_length;
 
 // What each step of a fixture's test does ("", "throw", "assert" or "skip"), and what ran.
 struct Script {
@@ -273,11 +270,8 @@ static_assert(
     !detail::declared_within("const char* {anonymous}::g()", "const char* f()"));
 
 constexpr bool same(const char* a, const char* b) {
-  return std::char_traits<char>::compare(a, b, text_length(a) + 1) == 0;
+  return std::char_traits<char>::compare(a, b, std::char_traits<char>::length(a) + 1) == 0;
 }
-static_assert(same(join_name<joined_size("codec::ini", "reads")>("codec::ini", "reads").text,
-                   "codec::ini::reads"));
-static_assert(same(join_name<joined_size("", "reads")>("", "reads").text, "reads"));
 static_assert(is_suite_name("ring") && is_suite_name("codec::ini") && is_suite_name("_a1::b2"));
 static_assert(!is_suite_name("") && !is_suite_name("1ring") && !is_suite_name("codec:ini") &&
               !is_suite_name("codec::") && !is_suite_name("::codec") &&
@@ -292,7 +286,7 @@ static_assert(!is_suite_name("") && !is_suite_name("1ring") && !is_suite_name("c
 namespace suite_lookup {
 namespace {
 #define SUITE_HERE(name)       \
-  HWSUITE_ONCE_(name);         \
+  HWSUITE_ONCE_(name)          \
   constexpr const char* name = \
       detail::marker_suite(hwsuite_anonymous_suite_(0), &HWSUITE_WHERE_(name), hwsuite_suite_(0))
 SUITE_HERE(k_outside);

@@ -218,7 +218,7 @@ bool is_printable_label(std::string_view text) {
 
 // A label's text: its name, or the number it stands for. A name must be text that a report
 // line, a filter and a CTest name can carry.
-std::string_view label_text(const detail::CaseLabel label, const detail::TestEntry& entry,
+std::string_view label_text(const detail::CaseLabel label, const TableEntry& table,
                             unsigned long index, DecimalDigits& digits) {
   if (label.data == nullptr) {
     digits = DecimalDigits(label.size);
@@ -226,9 +226,10 @@ std::string_view label_text(const detail::CaseLabel label, const detail::TestEnt
   }
   const std::string_view text(label.data, label.size);
   if (text.empty() || !is_valid_utf8(text) || !is_printable_label(text)) {
-    throw FatalError("element " + decimal(index) + " of the table of test \"" + entry.name +
-                     "\" (" + entry.file + ":" + decimal(entry.line) + ") is named \"" +
-                     escape_invalid_utf8(text) +
+    const detail::TestEntry& entry = *table.entry;
+    throw FatalError("element " + decimal(index) + " of the table of test \"" +
+                     std::string(table.name) + "\" (" + entry.file + ":" + decimal(entry.line) +
+                     ") is named \"" + escape_invalid_utf8(text) +
                      "\": a table's element needs a name of printable UTF-8 text without [, ] "
                      "or ;, or none");
   }
@@ -237,21 +238,23 @@ std::string_view label_text(const detail::CaseLabel label, const detail::TestEnt
 
 // The label of case `index` of a table: the element's, or the two elements' of a product
 // joined by "::" (in `joined`).
-std::string_view case_label(const detail::TableCases& table, const detail::TestEntry& entry,
-                            unsigned long index, DecimalDigits& digits, std::string& joined) {
-  const std::string_view first = label_text(table.label(index), entry, index, digits);
-  if (table.second_label == nullptr) {
+std::string_view case_label(const TableEntry& table, unsigned long index, DecimalDigits& digits,
+                            std::string& joined) {
+  const detail::TableCases& cases = *table.entry->table;
+  const std::string_view first = label_text(cases.label(index), table, index, digits);
+  if (cases.second_label == nullptr) {
     return first;
   }
   joined.assign(first);
   joined += "::";
-  joined += label_text(table.second_label(index), entry, index, digits);
+  joined += label_text(cases.second_label(index), table, index, digits);
   return joined;
 }
 
 // Makes the cases of a table that a function makes, once; the number of its cases. A function
 // that fails a check or throws stops the program, before any test runs.
-unsigned long load_table(const detail::TestEntry& entry) {
+unsigned long load_table(const TableEntry& table) {
+  const detail::TestEntry& entry = *table.entry;
   begin_recording();
   unsigned long count = 0;
   try {
@@ -296,7 +299,7 @@ unsigned long load_table(const detail::TestEntry& entry) {
       ++i;
     }
   }
-  throw FatalError("the function that makes the cases of test \"" + std::string(entry.name) +
+  throw FatalError("the function that makes the cases of test \"" + std::string(table.name) +
                    "\" (" + entry.file + ":" + decimal(entry.line) + ") failed: " + line);
   return count;
 }
@@ -418,7 +421,30 @@ class TableFilter {
 }  // namespace
 
 TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
-  // The plain tests are sorted by their names alone, then made in that order.
+  // A marker gives its name as written and its suite: the full name of one in a suite,
+  // "SUITE::NAME", is written here, all of them in one block.
+  std::size_t joined_size = 0;
+  for (const detail::TestEntry* entry : entries) {
+    if (entry != nullptr && entry->suite[0] != '\0') {
+      joined_size += std::strlen(entry->suite) + 2 + std::strlen(entry->name);
+    }
+  }
+  if (joined_size != 0) {
+    suite_names_ = std::make_unique_for_overwrite<char[]>(joined_size);
+  }
+  char* next_name = suite_names_.get();
+  const auto full_name = [&next_name](const detail::TestEntry& entry) {
+    if (entry.suite[0] == '\0') {
+      return std::string_view(entry.name);
+    }
+    char* const name = next_name;
+    next_name = std::copy(entry.suite, entry.suite + std::strlen(entry.suite), next_name);
+    *next_name++ = ':';
+    *next_name++ = ':';
+    next_name = std::copy(entry.name, entry.name + std::strlen(entry.name), next_name);
+    return std::string_view(name, static_cast<std::size_t>(next_name - name));
+  };
+  // The plain tests are sorted by their full names alone, then made in that order.
   std::vector<const detail::TestEntry*> plain;
   std::vector<std::string_view> names;
   plain.reserve(entries.size());
@@ -429,9 +455,9 @@ TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
     }
     if (entry->table == nullptr) {
       plain.push_back(entry);
-      names.emplace_back(entry->name);
+      names.push_back(full_name(*entry));
     } else {
-      tables_.push_back(entry);
+      tables_.push_back({entry, full_name(*entry)});
       size_ += entry->table->count;
     }
   }
@@ -468,17 +494,17 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
   if (tables_.empty()) {
     return selection;
   }
-  for (const detail::TestEntry* entry : tables_) {
-    const TableFilter filter(entry->name, options);
+  for (const TableEntry& table : tables_) {
+    const TableFilter filter(table.name, options);
     if (filter.keeps_none()) {
       continue;
     }
-    const std::string_view prefix = entry->name;
-    TestCase test = case_of(*entry, entry->name);
-    test.table_test = entry->table->run;
-    unsigned long count = entry->table->count;
-    if (entry->table->load != nullptr) {
-      count = load_table(*entry);
+    const std::string_view prefix = table.name;
+    TestCase test = case_of(*table.entry, table.name);
+    test.table_test = table.entry->table->run;
+    unsigned long count = table.entry->table->count;
+    if (table.entry->table->load != nullptr) {
+      count = load_table(table);
       selection.made_cases += count;
     }
     if (filter.keeps_all()) {
@@ -487,7 +513,7 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
     std::string joined;
     for (unsigned long index = 0; index < count; ++index) {
       DecimalDigits digits(0);
-      const std::string_view label = case_label(*entry->table, *entry, index, digits, joined);
+      const std::string_view label = case_label(table, index, digits, joined);
       if (!filter.keeps(label)) {
         continue;
       }

@@ -17,6 +17,12 @@ namespace detail {
 struct TestEntry;
 }
 
+// A declared table of cases and its full name.
+struct TableEntry {
+  const detail::TestEntry* entry;
+  std::string_view name;
+};
+
 // The positions of `names` in name order (bytes compared as unsigned), equal names in their
 // order in the list: in one pass for a list made of ascending and descending runs in order,
 // which is how the linker lays out the markers, and otherwise as a merge of runs, comparing
@@ -69,8 +75,9 @@ class TestRegistry {
   TestSelection select(const RunOptions& options) const;
 
  private:
-  std::vector<TestCase> tests_;                   // the declared tests, sorted by name
-  std::vector<const detail::TestEntry*> tables_;  // the declared tables
+  std::vector<TestCase> tests_;          // the declared tests, sorted by name
+  std::vector<TableEntry> tables_;       // the declared tables
+  std::unique_ptr<char[]> suite_names_;  // the full names of the markers in a suite
   std::size_t size_ = 0;
 };
 

@@ -182,11 +182,11 @@ std::string refusal(std::vector<detail::TestEntry> entries,
 HW_TEST(test_registry_expands_the_tables_a_selection_keeps_into_cases_named_by_label_or_index) {
   const detail::TableCases ports{3, &run_case, &label_of_case, nullptr, nullptr};
   const detail::TestEntry entries[] = {
-      entry("ring::pushes", "ring", 1),
-      entry("ring::parses_port", "ring", 2, &ports),
+      entry("pushes", "ring", 1),
+      entry("parses_port", "ring", 2, &ports),
       entry("alone", "", 3),
-      entry("codec::ini::pushes", "codec::ini", 4),
-      entry("ring::needs_rig", "ring", 5, nullptr, detail::TestKind::ignored),
+      entry("pushes", "codec::ini", 4),
+      entry("needs_rig", "ring", 5, nullptr, detail::TestKind::ignored),
   };
   // The linker lays out a file's markers in reverse.
   const detail::TestEntry* const pointers[] = {&entries[4], &entries[3], &entries[2],
@@ -268,7 +268,7 @@ HW_TEST(test_registry_refuses_two_tests_of_one_full_name) {
   };
   const Case cases[] = {
       {"two markers",
-       {entry("ring::pushes", "ring", 10), entry("a", "", 11), entry("ring::pushes", "ring", 12)},
+       {entry("pushes", "ring", 10), entry("a", "", 11), entry("pushes", "ring", 12)},
        "two tests are named \"ring::pushes\" (t.cpp:10 and t.cpp:12): put one of them in "
        "another suite or rename it"},
       {"two elements of one name",
@@ -276,15 +276,14 @@ HW_TEST(test_registry_refuses_two_tests_of_one_full_name) {
        "two tests are named \"t::same\" (t.cpp:5 element 0 and t.cpp:5 element 1): put one of "
        "them in another suite or rename it"},
       {"a table's case and a test of a suite",
-       {entry("ring::http", "ring", 7), entry("ring", "", 8, &ports)},
+       {entry("http", "ring", 7), entry("ring", "", 8, &ports)},
        "two tests are named \"ring::http\" (t.cpp:7 and t.cpp:8 element 0): put one of them in "
        "another suite or rename it"},
   };
   for (const Case& c : cases) {
     HW_CHECK_EQ(refusal(c.entries), c.message, c.what);
   }
-  HW_CHECK_EQ(refusal({entry("ring::pushes", "ring", 10), entry("codec::pushes", "codec", 12)}),
-              "(accepted)");
+  HW_CHECK_EQ(refusal({entry("pushes", "ring", 10), entry("pushes", "codec", 12)}), "(accepted)");
 }
 
 HW_TEST(test_registry_refuses_an_element_name_that_cannot_name_a_test) {
@@ -306,7 +305,7 @@ HW_TEST(test_registry_refuses_an_element_name_that_cannot_name_a_test) {
   for (const auto& [text, shown] : cases) {
     label = text;
     HW_CHECK_EQ(
-        refusal({entry("ring::parses_port", "ring", 3, &table)}),
+        refusal({entry("parses_port", "ring", 3, &table)}),
         "element 0 of the table of test \"ring::parses_port\" (t.cpp:3) is named \"" + shown +
             "\": a table's element needs a name of printable UTF-8 text without [, ] or ;, or "
             "none",
