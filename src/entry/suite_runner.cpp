@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -432,7 +433,8 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
   }
   bool cut_short = false;
   // In process, the tests' output is kept apart from the report until the report is whole.
-  std::optional<InProcessCapture> in_process_capture;
+  // On the heap, so that a run of no tests does not set up its room.
+  std::unique_ptr<InProcessCapture> in_process_capture;
   if (!selected.empty()) {
     // The thread count is resolved a second time as the run starts to dispatch its test cases;
     // with none to dispatch, the first resolution has said all that it can.
@@ -447,8 +449,9 @@ Expected<bool, IoError> run_suite(const RunOptions& options, const TestRegistry&
       settings.in_process = true;
     }
     if (settings.in_process && settings.capture) {
-      settings.in_process_capture =
-          &in_process_capture.emplace(InProcessCapture::Afterwards::output_to_standard_error);
+      in_process_capture = std::make_unique<InProcessCapture>(
+          InProcessCapture::Afterwards::output_to_standard_error);
+      settings.in_process_capture = in_process_capture.get();
     }
     settings.fail_fast = options.fail_fast;
     if (options.timing && options.timing->error_on_excess) {

@@ -424,15 +424,20 @@ TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
   // A marker gives its name as written and its suite: the full name of one in a suite,
   // "SUITE::NAME", is written here, all of them in one block.
   std::size_t joined_size = 0;
+  bool tables = false;
   for (const detail::TestEntry* entry : entries) {
     if (entry != nullptr && entry->suite[0] != '\0') {
       joined_size += std::strlen(entry->suite) + 2 + std::strlen(entry->name);
     }
+    tables = tables || (entry != nullptr && entry->table != nullptr);
+  }
+  if (joined_size != 0 || tables) {
+    declared_ = std::make_unique<Declared>();
   }
   if (joined_size != 0) {
-    suite_names_ = std::make_unique_for_overwrite<char[]>(joined_size);
+    declared_->suite_names = std::make_unique_for_overwrite<char[]>(joined_size);
   }
-  char* next_name = suite_names_.get();
+  char* next_name = declared_ ? declared_->suite_names.get() : nullptr;
   const auto full_name = [&next_name](const detail::TestEntry& entry) {
     if (entry.suite[0] == '\0') {
       return std::string_view(entry.name);
@@ -457,7 +462,7 @@ TestRegistry::TestRegistry(std::span<const detail::TestEntry* const> entries) {
       plain.push_back(entry);
       names.push_back(full_name(*entry));
     } else {
-      tables_.push_back({entry, full_name(*entry)});
+      declared_->tables.push_back({entry, full_name(*entry)});
       size_ += entry->table->count;
     }
   }
@@ -491,10 +496,10 @@ TestSelection TestRegistry::select(const RunOptions& options) const {
       selection.tests.push_back(&test);
     }
   }
-  if (tables_.empty()) {
+  if (!declared_ || declared_->tables.empty()) {
     return selection;
   }
-  for (const TableEntry& table : tables_) {
+  for (const TableEntry& table : declared_->tables) {
     const TableFilter filter(table.name, options);
     if (filter.keeps_none()) {
       continue;

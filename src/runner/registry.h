@@ -75,9 +75,16 @@ class TestRegistry {
   TestSelection select(const RunOptions& options) const;
 
  private:
-  std::vector<TestCase> tests_;          // the declared tests, sorted by name
-  std::vector<TableEntry> tables_;       // the declared tables
-  std::unique_ptr<char[]> suite_names_;  // the full names of the markers in a suite
+  // What only some programs declare: tables, and markers in a suite, whose full names are
+  // written here. A program of plain tests (and the empty one) has none of it to set up or
+  // free.
+  struct Declared {
+    std::vector<TableEntry> tables;       // the declared tables
+    std::unique_ptr<char[]> suite_names;  // the full names of the markers in a suite
+  };
+
+  std::vector<TestCase> tests_;  // the declared tests, sorted by name
+  std::unique_ptr<Declared> declared_;
   std::size_t size_ = 0;
 };
 
